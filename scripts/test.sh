@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds Fennaway and runs every test: the release build, then the same suite
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then a build (and a
+# short run) of the fuzz targets.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+jobs=$(nproc)
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j "$jobs"
+(cd build && ctest --output-on-failure -j "$jobs")
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFNW_SANITIZE=ON \
+      -DFNW_BUILD_BENCH=OFF >/dev/null
+cmake --build build-asan -j "$jobs"
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+   ctest --output-on-failure -j "$jobs")
+
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DFNW_BUILD_FUZZ=ON -DFNW_BUILD_TESTS=OFF -DFNW_BUILD_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j "$jobs"
+bash fuzz/run_short.sh build-fuzz

@@ -1,0 +1,22 @@
+#include "codec/pixel_image.h"
+
+#include <new>
+
+namespace fnw {
+
+bool PixelImage::allocate(int w, int h) {
+  width = 0;
+  height = 0;
+  bytes.clear();
+  if (w <= 0 || h <= 0) return false;
+  try {
+    bytes.assign(strideFor(w) * static_cast<std::size_t>(h), 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  width = w;
+  height = h;
+  return true;
+}
+
+}  // namespace fnw

@@ -1,0 +1,64 @@
+// All the state of one decode. Nothing of a decode lives in process-wide
+// storage, so decodes on several threads never interfere and one file's
+// tables never leak into the next.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "codec/jpeg_frame.h"
+#include "codec/message_sink.h"
+#include "codec/open_image.h"
+
+namespace fnw {
+
+struct ReaderContext {
+  ReaderContext(const uint8_t* bytes, std::size_t size, MessageSink& messageSink)
+      : data(bytes), end(size), sink(messageSink) {}
+
+  // Input.
+  const uint8_t* data;
+  std::size_t end;
+  std::size_t pos = 0;
+  MessageSink& sink;
+
+  // Marker state.
+  int pendingMarker = 0;  // found but not yet handled
+  bool soiSeen = false;
+  bool sofSeen = false;
+  bool eoiReached = false;
+  std::size_t discarded = 0;  // bytes skipped while searching (warning 255)
+  int nextRestart = 0;
+
+  bool jfifSeen = false;
+  bool exifSeen = false;
+  bool adobeSeen = false;
+  int adobeTransform = 0;
+
+  FrameInfo frame;
+  ScanInfo scan;
+  int restartInterval = 0;
+  int scansRead = 0;
+
+  std::array<HuffmanSpec, 4> dcTables{};
+  std::array<HuffmanSpec, 4> acTables{};
+  QuantTableSet quant;
+
+  KeptMarkerList kept;
+  ExifFacts exif;
+  DcRange dcRange;
+
+  // First fault of the decode wins; 0 = none.
+  int errorCode = 0;
+  void setError(int code) {
+    if (errorCode == 0) errorCode = code;
+  }
+  void reportError() {
+    if (errorCode != 0) sink.report(errorCode);
+  }
+
+  std::size_t bytesLeft() const { return end - pos; }
+};
+
+}  // namespace fnw

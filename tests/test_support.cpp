@@ -1,0 +1,103 @@
+#include "test_support.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+namespace fnw::test {
+
+std::string fixture(const std::string& name) { return std::string(FNW_FIXTURE_DIR) + "/" + name; }
+
+std::string sourcePath(const std::string& relative) {
+  return std::string(FNW_SOURCE_DIR) + "/" + relative;
+}
+
+std::vector<uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+namespace {
+std::vector<std::string>& tempDirs() {
+  static std::vector<std::string> dirs;
+  return dirs;
+}
+struct TempCleaner {
+  ~TempCleaner() {
+    for (auto& d : tempDirs()) {
+      std::error_code ec;
+      std::filesystem::remove_all(d, ec);
+    }
+  }
+} cleaner;
+}  // namespace
+
+std::string tempDir() {
+  static std::mutex m;
+  std::lock_guard<std::mutex> lock(m);
+  std::string tmpl = (std::filesystem::temp_directory_path() / "fnwtest-XXXXXX").string();
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+  tempDirs().emplace_back(buf.data());
+  return buf.data();
+}
+
+int run(const std::string& command, std::string* output) {
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return -1;
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int status = pclose(p);
+  if (output) *output = out;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool haveTool(const std::string& name) {
+  return run("command -v " + name + " >/dev/null 2>&1") == 0;
+}
+
+Bmp readBmp(const std::string& path) {
+  Bmp bmp;
+  std::vector<uint8_t> f = readFile(path);
+  if (f.size() < 54 || f[0] != 'B' || f[1] != 'M') return bmp;
+  auto u32 = [&](size_t o) {
+    return static_cast<uint32_t>(f[o] | (f[o + 1] << 8) | (f[o + 2] << 16) | (f[o + 3] << 24));
+  };
+  auto u16 = [&](size_t o) { return static_cast<uint16_t>(f[o] | (f[o + 1] << 8)); };
+  uint32_t offset = u32(10);
+  int32_t w = static_cast<int32_t>(u32(18));
+  int32_t h = static_cast<int32_t>(u32(22));
+  if (u16(28) != 24 || w <= 0 || h <= 0) return bmp;
+  size_t stride = ((static_cast<size_t>(w) * 24 + 31) / 32) * 4;
+  if (offset > f.size() || f.size() - offset < stride * static_cast<size_t>(h)) return bmp;
+  bmp.width = w;
+  bmp.height = h;
+  bmp.rows.assign(f.begin() + offset, f.begin() + offset + static_cast<long>(stride * h));
+  return bmp;
+}
+
+Bmp djpegBmp(const std::string& jpegPath, const std::string& extraArgs) {
+  std::string out = tempDir() + "/djpeg.bmp";
+  std::string cmd = "djpeg -bmp " + extraArgs + " -outfile '" + out + "' '" + jpegPath + "' 2>/dev/null";
+  if (run(cmd) != 0) return {};
+  return readBmp(out);
+}
+
+}  // namespace fnw::test

@@ -1,0 +1,36 @@
+// Shared helpers of the test suites: fixture paths, running external tools,
+// BMP reading and JPEG byte builders.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fnw::test {
+
+// Path of a generated fixture (see tests/fixtures/make_fixtures.sh).
+std::string fixture(const std::string& name);
+// Path of a file in the source tree.
+std::string sourcePath(const std::string& relative);
+std::vector<uint8_t> readFile(const std::string& path);
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+// A fresh temporary folder for one test, removed at exit.
+std::string tempDir();
+
+// Runs a shell command; returns its exit status and fills `output` with stdout.
+int run(const std::string& command, std::string* output = nullptr);
+bool haveTool(const std::string& name);
+
+// Pixel rows of a 24-bit bottom-up BMP file as written by djpeg -bmp or by us:
+// the raw row bytes after the headers. Empty when the file is not one.
+struct Bmp {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rows;  // bottom-up, padded to 4 bytes
+};
+Bmp readBmp(const std::string& path);
+
+// djpeg's BMP output for a file (with -rgb for greyscale pictures).
+Bmp djpegBmp(const std::string& jpegPath, const std::string& extraArgs = "");
+
+}  // namespace fnw::test
