@@ -1,0 +1,41 @@
+// Reading a whole stream down to its quantised coefficients, as a save pass
+// needs them: every scan decoded into per-component block arrays.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "codec/jpeg_frame.h"
+#include "codec/message_sink.h"
+#include "codec/open_image.h"
+
+namespace fnw {
+
+struct CoefficientImage {
+  FrameInfo frame;        // geometry computed; component table numbers as read
+  QuantTableSet quant;    // tables in force at the end of the stream
+  // One array per frame component, in frame order, padded to whole MCUs:
+  // blocksWide = mcusPerRow * H, blocksHigh = mcuRows * V (for a one-component
+  // frame: widthInBlocks x heightInBlocks).
+  std::vector<BlockArray> planes;
+  ColourType colourType = ColourType::Unrecognised;
+  StreamTraits traits;
+  KeptMarkerList kept;
+  ExifFacts exif;
+  bool jfifSeen = false;
+  bool exifSeen = false;
+  bool adobeSeen = false;
+  int adobeTransform = 0;
+  DcRange dcRange;
+  int errorCode = 0;  // first reader code (warnings included), 0 when none
+};
+
+// Decodes every scan of the stream until EOI. Returns false when the stream
+// cannot be decoded (out.errorCode then says why when the reader set a code).
+// Reader warnings leave the result usable and are reported in out.errorCode;
+// nothing is sent to the sink except literal reader messages.
+bool readCoefficients(const uint8_t* data, std::size_t size, MessageSink& sink,
+                      CoefficientImage& out);
+
+}  // namespace fnw
