@@ -32,9 +32,11 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 namespace {
+// Never destroyed: the cleaner below runs at exit, after a function-local
+// static first used later than it was built would already be gone.
 std::vector<std::string>& tempDirs() {
-  static std::vector<std::string> dirs;
-  return dirs;
+  static auto* dirs = new std::vector<std::string>;
+  return *dirs;
 }
 struct TempCleaner {
   ~TempCleaner() {
