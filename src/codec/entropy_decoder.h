@@ -1,0 +1,75 @@
+// Huffman decoding of sequential and progressive scans into coefficient
+// blocks, with restart handling and the tolerant behaviour on damaged data.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "codec/bit_reader.h"
+#include "codec/huffman_decoder.h"
+#include "codec/reader_context.h"
+
+namespace fnw {
+
+class EntropyDecoder {
+ public:
+  explicit EntropyDecoder(ReaderContext& ctx);
+
+  // Thumbnails of large pictures keep only the DC coefficients.
+  bool dcOnly = false;
+
+  // Validates the scan just read and prepares its tables; false = the decode
+  // fails (the error code is set).
+  bool startScan();
+
+  // Decodes one MCU into `blocks` (the scan's blocks in MCU order). With
+  // `skip` the MCU is left as it is (row skipping). Returns false when the
+  // input ran out without a marker.
+  bool decodeMcu(int16_t* const* blocks, bool skip = false);
+
+  // End of a scan's data: bytes left unused count as discarded.
+  void finishScan();
+
+  // Geometry of the current scan.
+  int blocksInMcu() const { return blocksInMcu_; }
+  // Frame component index of each block of an MCU.
+  int blockComponent(int i) const { return blockComp_[static_cast<std::size_t>(i)]; }
+  bool interleaved() const { return ctx_.scan.count > 1; }
+  int mcusPerRow() const { return mcusPerRow_; }
+  int mcuRows() const { return mcuRows_; }
+
+  // The progressive scan kind of the current scan.
+  bool isDcFirstScan() const { return ctx_.scan.ss == 0 && ctx_.scan.ah == 0; }
+
+ private:
+  enum class Kind { Sequential, DcFirst, DcRefine, AcFirst, AcRefine };
+
+  bool processRestart();
+  void decodeSequential(int16_t* const* blocks);
+  void decodeDcFirst(int16_t* const* blocks);
+  void decodeDcRefine(int16_t* const* blocks);
+  void decodeAcFirst(int16_t* block);
+  void decodeAcRefine(int16_t* block);
+  bool checkProgression();
+
+  ReaderContext& ctx_;
+  BitReader br_;
+  Kind kind_ = Kind::Sequential;
+  std::array<HuffmanDecoder, 4> dc_{};
+  std::array<HuffmanDecoder, 4> ac_{};
+  std::array<const HuffmanDecoder*, kMaxBlocksInMcu> blockDc_{};
+  std::array<const HuffmanDecoder*, kMaxBlocksInMcu> blockAc_{};
+  std::array<int, kMaxBlocksInMcu> blockComp_{};
+  std::array<int, kMaxBlocksInMcu> blockScanComp_{};
+  std::array<int, kMaxScanComponents> predictor_{};
+  int blocksInMcu_ = 0;
+  int mcusPerRow_ = 0;
+  int mcuRows_ = 0;
+  int restartsLeft_ = 0;
+  int eobRun_ = 0;
+  // Progressive: lowest bit decoded so far, per component and position.
+  std::vector<std::array<int, 64>> coefBits_;
+};
+
+}  // namespace fnw
