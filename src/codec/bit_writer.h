@@ -1,0 +1,106 @@
+// Bit-level writer of entropy-coded data. Bits gather in a 64-bit word that
+// goes out eight bytes at a time; a 0xFF byte is followed by a 0x00 stuffing
+// byte. Bytes are written straight into the stream's vector, which is kept
+// longer than needed while coding and cut to length by finish().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace fnw {
+
+class BitWriter {
+ public:
+  explicit BitWriter(std::vector<uint8_t>& bytes) : bytes_(bytes) {
+    std::size_t used = bytes_.size();
+    bytes_.resize(used + kInitialRoom);
+    p_ = bytes_.data() + used;
+    end_ = bytes_.data() + bytes_.size();
+  }
+  BitWriter(const BitWriter&) = delete;
+  BitWriter& operator=(const BitWriter&) = delete;
+
+  // Appends the low n bits of `bits` (1 <= n <= 32); the bits above n must be 0.
+  void put(uint32_t bits, int n) {
+    if (n < free_) {
+      acc_ = (acc_ << n) | bits;
+      free_ -= n;
+      return;
+    }
+    int over = n - free_;
+    uint64_t word = (acc_ << free_) | (static_cast<uint64_t>(bits) >> over);
+    flushWord(word);
+    acc_ = bits;  // bits above `over` are stale and get shifted out later
+    free_ = 64 - over;
+  }
+
+  // Pads the pending bits to a whole byte with 1-bits and writes them out.
+  void flushToByte() {
+    int pending = 64 - free_;
+    if (pending % 8) put((1u << (8 - pending % 8)) - 1, 8 - pending % 8);
+    pending = 64 - free_;
+    if (pending == 0) return;
+    room(16);
+    for (int shift = pending - 8; shift >= 0; shift -= 8) {
+      uint8_t b = static_cast<uint8_t>(acc_ >> shift);
+      *p_++ = b;
+      if (b == 0xFF) *p_++ = 0;
+    }
+    acc_ = 0;
+    free_ = 64;
+  }
+
+  // A marker written between scans' data; the caller pads first.
+  void marker(uint8_t code) {
+    room(2);
+    *p_++ = 0xFF;
+    *p_++ = code;
+  }
+
+  // Cuts the vector to the bytes written. Pending bits must have been flushed.
+  void finish() { bytes_.resize(static_cast<std::size_t>(p_ - bytes_.data())); }
+
+ private:
+  static bool hasFF(uint64_t w) {
+    uint64_t x = ~w;  // a 0xFF byte of w is a zero byte of x
+    return ((x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL) != 0;
+  }
+
+  void flushWord(uint64_t w) {
+    room(16);
+    if (!hasFF(w)) {
+      for (int i = 0; i < 8; ++i) p_[i] = static_cast<uint8_t>(w >> (56 - 8 * i));
+      p_ += 8;
+      return;
+    }
+    for (int i = 0; i < 8; ++i) {
+      uint8_t b = static_cast<uint8_t>(w >> (56 - 8 * i));
+      *p_++ = b;
+      if (b == 0xFF) *p_++ = 0;
+    }
+  }
+
+  void room(std::size_t n) {
+    if (static_cast<std::size_t>(end_ - p_) < n) grow(static_cast<std::size_t>(p_ - bytes_.data()), n);
+  }
+
+  void grow(std::size_t used, std::size_t need) {
+    std::size_t size = bytes_.size();
+    std::size_t want = used + need;
+    if (want < size + size / 2) want = size + size / 2;
+    bytes_.resize(want);  // may throw std::bad_alloc; the frame writer reports it
+    p_ = bytes_.data() + used;
+    end_ = bytes_.data() + bytes_.size();
+  }
+
+  static constexpr std::size_t kInitialRoom = 1 << 18;
+
+  std::vector<uint8_t>& bytes_;
+  uint8_t* p_ = nullptr;
+  uint8_t* end_ = nullptr;
+  uint64_t acc_ = 0;
+  int free_ = 64;
+};
+
+}  // namespace fnw
