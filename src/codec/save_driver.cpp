@@ -1,0 +1,273 @@
+#include "codec/save_driver.h"
+
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "codec/coefficient_reader.h"
+#include "codec/frame_writer.h"
+#include "codec/metadata_writer.h"
+#include "codec/output_buffer.h"
+#include "platform/file_io.h"
+#include "res/string_table.h"
+
+namespace fnw {
+
+namespace {
+
+// Huffman table number (DC and AC alike) of a destination component in the
+// layout of its colour space: luminance-like components code with tables 0,
+// chrominance with tables 1. False for a colour space the writer cannot name.
+bool layoutTable(ColourType colour, int index, int& table) {
+  switch (colour) {
+    case ColourType::YCbCr:
+    case ColourType::YCCK:
+      table = (index == 1 || index == 2) ? 1 : 0;
+      return true;
+    case ColourType::Grey:
+    case ColourType::RGB:
+    case ColourType::CMYK:
+    case ColourType::Unrecognised:
+      table = 0;
+      return true;
+  }
+  return false;
+}
+
+// The destination frame before the operations change it: the source's
+// geometry and per-component values, the colour space's table layout, the
+// document's quantisation tables and the standard Huffman tables.
+bool buildDestination(const CoefficientImage& source, ColourType colour,
+                      const QuantTableSet& quant, int width, int height, EncodeJob& job,
+                      int& errorCode) {
+  const int count = source.frame.componentCount();
+  if (count < 1 || count > kMaxComponents) return errorCode = kErrComponentCount, false;
+  job.width = width;
+  job.height = height;
+  job.precision = source.frame.precision;
+  job.colourSpace = colour;
+  job.quant = quant;
+  job.components.clear();
+  for (int i = 0; i < count; ++i) {
+    const FrameComponent& fc = source.frame.components[i];
+    if (fc.quantTable < 0 || fc.quantTable > 3) return errorCode = kErrQuantTableNumber, false;
+    EncodeComponent c;
+    c.id = fc.id;
+    c.h = fc.h;
+    c.v = fc.v;
+    c.quantTable = fc.quantTable;
+    int table = 0;
+    if (!layoutTable(colour, i, table)) return errorCode = kErrColourSpace, false;
+    c.dcTable = c.acTable = table;
+    job.components.push_back(c);
+  }
+  return true;
+}
+
+// A tint of a greyscale picture needs colour components to carry the tint:
+// two all-zero chrominance planes join the luminance one.
+void addTintPlanes(CoefficientImage& source) {
+  if (source.frame.componentCount() != 1 || source.planes.size() != 1) return;
+  const BlockArray& luma = source.planes[0];
+  for (uint8_t id : {uint8_t{2}, uint8_t{3}}) {
+    FrameComponent c = source.frame.components[0];
+    c.id = id;
+    c.index = source.frame.componentCount();
+    c.h = c.v = 1;
+    c.quantTable = 1;
+    c.dcTable = c.acTable = 1;
+    source.frame.components.push_back(c);
+    BlockArray plane;
+    plane.allocate(luma.blocksWide, luma.blocksHigh);
+    source.planes.push_back(std::move(plane));
+  }
+}
+
+void fillTransformRequest(const SaveRequest& r, TransformRequest& t) {
+  t.op = r.op;
+  t.colourFlags = r.colourFlags;
+  t.tintCb = r.tintCb;
+  t.tintCr = r.tintCr;
+  t.brightness = r.brightness;
+  t.background = r.background;
+  t.pixelImages = r.pixelImages;
+  t.rectangles = r.rectangles;
+  t.transparentColour = r.transparentColour;
+  t.marginColour = r.marginColour;
+  t.fixedSize = r.fixedSize;
+  t.fixedWidth = r.fixedWidth;
+  t.fixedHeight = r.fixedHeight;
+}
+
+void reportCode(MessageSink& sink, int code) {
+  char text[64];
+  std::snprintf(text, sizeof text, "変換エラー：%d", code);
+  sink.report(std::string_view(text));
+}
+
+void reportWriteFailure(MessageSink& sink, const std::string& detail) {
+  std::string text(stringText(msg::kCannotWrite));
+  if (!detail.empty()) text += "\n" + detail;
+  sink.report(text);
+}
+
+// Everything between reading the source and holding the finished stream.
+// Returns the pass code (0 on success).
+int transcode(SaveRequest& request, const TransformHooks& hooks, MessageSink& sink,
+              OutputBuffer& out) {
+  OpenImage& image = *request.image;
+  const std::vector<uint8_t>& stream = image.jpegBuffer;
+
+  // The reader's messages belong to display decodes; a pass reports its own
+  // code instead, and reader warnings do not stop it.
+  SilentSink readerSink;
+  CoefficientImage source;
+  if (!readCoefficients(stream.data(), stream.size(), readerSink, source)) {
+    return passCodeForReadFailure(source.errorCode, source.frame);
+  }
+  if (source.frame.arithmetic) return kErrArithmetic;
+  if (source.planes.size() != source.frame.components.size()) return kErrMissingBlocks;
+
+  int width = source.frame.width;
+  int height = source.frame.height;
+  if (request.op == EditOp::CropWrite) {
+    if (request.rectangles.empty()) request.rectangles.push_back({0, 0, width, height});
+    width = request.rectangles.front().width();
+    height = request.rectangles.front().height();
+    if (request.fixedSize) {
+      width = request.fixedWidth;
+      height = request.fixedHeight;
+    }
+  }
+  if (hasFlag(request.colourFlags, ColourFlags::Tint)) addTintPlanes(source);
+
+  TransformRequest transform;
+  fillTransformRequest(request, transform);
+  int code = 0;
+  if (hooks.prepareDestination && !hooks.prepareDestination(source, transform, code)) return code;
+
+  const ColourType colour = request.factsFromStream ? source.colourType : image.workingColourType;
+  const QuantTableSet& quant = request.factsFromStream ? source.quant : image.quantWorking;
+  EncodeJob job;
+  if (!buildDestination(source, colour, quant, width, height, job, code)) return code;
+  for (std::size_t i = 0; i < job.components.size(); ++i) job.components[i].blocks = &source.planes[i];
+  if (hooks.adjustDestination && !hooks.adjustDestination(job, source, transform, code)) return code;
+  for (const EncodeComponent& c : job.components) {
+    if (c.blocks == nullptr) return kErrMissingBlocks;
+  }
+
+  job.options.optimise = request.optimise;
+  job.options.progressive = request.progressive;
+  job.options.successive = request.successive;
+  job.options.restartPerRow = request.restartPerRow;
+
+  out.reserve(2 * stream.size());
+  if (!checkEncodeJob(job, code)) return code;
+  writeFileHeader(out);
+
+  MetadataOptions meta;
+  meta.keepComment = request.keepComment;
+  meta.keepExif = request.keepExif;
+  meta.keepOther = request.keepOther;
+  meta.resetOrientation = request.resetOrientation;
+  meta.outputColour = job.colourSpace;
+  meta.width = job.width;
+  meta.height = job.height;
+  meta.now = request.clock ? request.clock() : platform::localNow();
+  KeptMarkerList& kept = request.factsFromStream ? source.kept : image.kept;
+  if (!writeMetadata(kept, meta, sink, out, code)) return code;
+
+  if (hooks.applyTransform && !hooks.applyTransform(job, source, transform, sink, code)) return code;
+  if (!writeFrameAndScans(job, out, code)) return code;
+  return 0;
+}
+
+}  // namespace
+
+int passCodeForReadFailure(int readerCode, const FrameInfo& frame) {
+  switch (frame.sofMarker) {
+    case 0xC3: case 0xC5: case 0xC6: case 0xC7: case 0xC8:
+    case 0xCB: case 0xCD: case 0xCE: case 0xCF:
+      return 35;
+    case 0xC9: case 0xCA:
+      return kErrArithmetic;
+    default:
+      break;
+  }
+  switch (readerCode) {
+    case 256: return 31;  // no SOI at the start
+    case 241: return 36;  // a second SOI (or SOF)
+    case 244: return 37;  // SOS before SOF
+    case 257: return 38;  // unknown marker
+    case 242: return 18;  // zero size or no components
+    case 243: case 245: case 249: case 251: case 252: return 7;  // segment length
+    case 246: return 2;   // scan names a missing component
+    case 247: return 4;   // bad Huffman table
+    case 248: case 226: return 16;
+    case 250: case 239: return kErrQuantTableNumber;
+    case 234: return 23;
+    case 235: return 9;
+    case 236: return kErrComponentCount;
+    case 232: case 237: return 11;
+    case 229: return 10;
+    case 240: return 19;
+    case 213: return 32;
+    default: return kErrNoScanHeader;
+  }
+}
+
+bool runPass(SaveRequest& request, const TransformHooks& hooks, MessageSink& sink,
+             int* errorCode) {
+  if (errorCode) *errorCode = 0;
+  if (request.image == nullptr || request.image->jpegBuffer.empty()) return false;
+
+  const bool toFile = request.op == EditOp::CropWrite;
+  if (toFile) {
+    if (request.path.empty()) {
+      reportWriteFailure(sink, "no output file named");
+      return false;
+    }
+    // The input may be reached by another spelling or a link; compare files.
+    if (!request.sourcePath.empty() && platform::sameFile(request.path, request.sourcePath)) {
+      sink.report(msg::kOverwriteInput);
+      return false;
+    }
+  }
+
+  OutputBuffer out;
+  int code = 0;
+  try {
+    code = transcode(request, hooks, sink, out);
+  } catch (const std::bad_alloc&) {
+    code = kErrOutOfMemory;
+  } catch (const std::length_error&) {
+    code = kErrOutOfMemory;
+  }
+  if (code != 0) {
+    if (errorCode) *errorCode = code;
+    reportCode(sink, code);
+    return false;
+  }
+
+  if (toFile) {
+    std::string detail;
+    if (!platform::writeFileAtomically(request.path, out.bytes().data(), out.size(), &detail)) {
+      reportWriteFailure(sink, detail);
+      return false;
+    }
+    return true;
+  }
+  // The document keeps exactly the stream; trimming the spare capacity is a
+  // courtesy that may fail without harm.
+  std::vector<uint8_t> stream = out.take();
+  try {
+    stream.shrink_to_fit();
+  } catch (const std::bad_alloc&) {
+  }
+  request.image->jpegBuffer = std::move(stream);
+  return true;
+}
+
+}  // namespace fnw

@@ -1,0 +1,105 @@
+// The record of one save pass: what the caller wants done to the open
+// picture and how the new stream is to be written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "codec/open_image.h"
+#include "codec/pixel_image.h"
+#include "platform/local_time.h"
+
+namespace fnw {
+
+// The operation of a pass. The values are the ones the settings, the batch
+// log and the dialogs use, so they are fixed.
+enum class EditOp : int32_t {
+  None = 0,              // no geometric change; only the colour flags apply
+  CropWrite = 1,         // crop to a rectangle and write a file
+  PastePixels = 2,       // paste pixel images by re-encoding the touched blocks
+  Rotate90 = 3,          // clockwise
+  Rotate180 = 4,
+  Rotate270 = 5,         // clockwise (90 counter-clockwise)
+  MirrorHorizontal = 6,  // left-right
+  MirrorVertical = 7,    // top-bottom
+  Transpose = 8,         // across the top-left to bottom-right diagonal
+  Transverse = 9,        // across the top-right to bottom-left diagonal
+};
+
+// Colour changes of a pass; any combination.
+enum class ColourFlags : uint32_t {
+  None = 0,
+  Invert = 1,
+  Grey = 2,
+  Tint = 4,
+  Brightness = 8,
+};
+constexpr ColourFlags operator|(ColourFlags a, ColourFlags b) {
+  return static_cast<ColourFlags>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
+}
+constexpr bool hasFlag(ColourFlags set, ColourFlags flag) {
+  return (static_cast<uint32_t>(set) & static_cast<uint32_t>(flag)) != 0;
+}
+
+// A rectangle in picture pixels; right and bottom are exclusive.
+struct PixelRect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  int width() const { return right - left; }
+  int height() const { return bottom - top; }
+};
+
+struct SaveRequest {
+  // The document: its stream (replaced by in-memory passes), its working
+  // quantisation tables and colour type, and its kept metadata segments
+  // (which a pass may extend with a JFIF or Adobe segment and whose Exif
+  // block it brings up to date).
+  OpenImage* image = nullptr;
+  // Output file of EditOp::CropWrite.
+  std::string path;
+  EditOp op = EditOp::None;
+
+  bool optimise = false;
+  bool progressive = false;    // progressive output always optimises
+  bool restartPerRow = false;  // a restart marker after every MCU row
+  bool successive = true;      // progressive YCbCr scans use successive approximation
+
+  bool keepComment = true;
+  bool keepExif = true;
+  bool keepOther = true;  // the other APPn segments
+
+  ColourFlags colourFlags = ColourFlags::None;
+  int tintCb = 0;  // -128..127
+  int tintCr = 0;
+  int brightness = 0;
+
+  // Pixel edits: the document's decoded picture and the images laid over it,
+  // one per rectangle. For EditOp::CropWrite the first rectangle is the crop.
+  const PixelImage* background = nullptr;
+  const std::vector<PixelImage>* pixelImages = nullptr;
+  std::vector<PixelRect> rectangles;
+  uint32_t transparentColour = 0;
+
+  bool resetOrientation = false;  // write Exif orientation 1
+
+  bool fixedSize = false;
+  int fixedWidth = 0;   // 1..30000
+  int fixedHeight = 0;
+  uint32_t marginColour = 0xFFFFFF;  // 0x00BBGGRR
+
+  // The file the document was opened from. A pass never writes onto it,
+  // whatever spelling or link leads there; empty when the stream has no file.
+  std::string sourcePath;
+  // Take the quantisation tables, the colour type and the metadata segments
+  // from the stream itself instead of from the document's decoded facts. For
+  // callers that hold a stream they have not decoded for display (the
+  // command-line tool); the document's kept list is then left alone.
+  bool factsFromStream = false;
+  // Time stamped into the Exif date; the system clock when not set.
+  platform::Clock clock = nullptr;
+};
+
+}  // namespace fnw

@@ -1,0 +1,58 @@
+// What a save pass hands to the edit operations, and the three points at
+// which it calls them. The operations live in a library above the codec, so
+// the pass receives them as TransformHooks rather than calling them by name.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "codec/coefficient_reader.h"
+#include "codec/frame_writer.h"
+#include "codec/jpeg_frame.h"
+#include "codec/message_sink.h"
+#include "codec/pixel_image.h"
+#include "codec/save_request.h"
+
+namespace fnw {
+
+// One per pass; filled by the pass from its SaveRequest.
+struct TransformRequest {
+  EditOp op = EditOp::None;
+  int outComponents = 0;  // components of the destination, set by prepareDestination
+  // Destination block arrays for operations that cannot work in place; owned
+  // here, so they live exactly as long as the pass.
+  std::array<BlockArray, kMaxComponents> workspace{};
+  bool usesWorkspace = false;
+  ColourFlags colourFlags = ColourFlags::None;
+  int tintCb = 0;
+  int tintCr = 0;
+  int brightness = 0;
+  const PixelImage* background = nullptr;
+  const std::vector<PixelImage>* pixelImages = nullptr;
+  std::vector<PixelRect> rectangles;
+  uint32_t transparentColour = 0;
+  uint32_t marginColour = 0xFFFFFF;
+  bool fixedSize = false;
+  int fixedWidth = 0;
+  int fixedHeight = 0;
+};
+
+// The source side of a pass as the operations see it: its frame and block
+// arrays (padded to whole MCUs) after every scan was decoded.
+using TransformSource = CoefficientImage;
+
+struct TransformHooks {
+  // Decides outComponents and allocates the workspace an operation needs.
+  bool (*prepareDestination)(const TransformSource& source, TransformRequest& request,
+                             int& errorCode) = nullptr;
+  // Changes the destination frame (colour layout, then geometry) and points
+  // each destination component at the block arrays the encoder is to read.
+  bool (*adjustDestination)(EncodeJob& destination, TransformSource& source,
+                            TransformRequest& request, int& errorCode) = nullptr;
+  // Moves and changes the coefficients.
+  bool (*applyTransform)(EncodeJob& destination, TransformSource& source,
+                         TransformRequest& request, MessageSink& sink, int& errorCode) = nullptr;
+};
+
+}  // namespace fnw
