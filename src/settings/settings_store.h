@@ -1,0 +1,39 @@
+// Reading the settings record from "Fennaway.ini" and writing it back.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "settings/ini_document.h"
+#include "settings/settings.h"
+
+namespace fnw::settings {
+
+// "Fennaway.ini" in the program's folder; in the current folder when the
+// program's own path cannot be found out.
+std::string defaultIniPath();
+
+// Every key of the record from `doc`, missing keys at their defaults, then
+// normalised. `startFolder` is the default of the four folder keys.
+Settings readSettings(const IniDocument& doc, const std::string& startFolder);
+
+// Repairs out-of-range values as the reader does after reading.
+void normaliseSettings(Settings& settings);
+
+// Sets every key except TNUseRsInt in `doc`, in the order in which the file
+// is written. Keys whose value cannot be stored on one line (a folder name
+// holding a line break) are left as they were and named in `rejected`.
+void storeSettings(const Settings& settings, IniDocument& doc,
+                   std::vector<std::string>* rejected = nullptr);
+
+// Reads the file at `iniPath`; a missing or unreadable file gives defaults.
+// Also computes the contrast colour.
+void LoadSettings(Settings& settings, const std::string& iniPath, const std::string& startFolder);
+
+// Writes every key into the file at `iniPath`, keeping its other contents.
+// Returns false with `error` set when the file could not be written, when
+// the existing file could not be read (it is then left untouched), or when a
+// key had to be left out.
+bool SaveSettings(const Settings& settings, const std::string& iniPath, std::string* error = nullptr);
+
+}  // namespace fnw::settings
