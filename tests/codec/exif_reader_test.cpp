@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -82,8 +83,10 @@ class PayloadBuilder {
       }
       put32(p, ifds[i].next >= 0 ? ifdOffset[static_cast<std::size_t>(ifds[i].next)] : 0);
     }
-    std::vector<uint8_t> payload = {'E', 'x', 'i', 'f', 0, 0};
-    payload.insert(payload.end(), tiff_.begin(), tiff_.end());
+    std::vector<uint8_t> payload(exif::kTiffStart + tiff_.size(), 0);  // "Exif" 00 00, TIFF
+    const std::string signature = "Exif";
+    std::copy(signature.begin(), signature.end(), payload.begin());
+    std::copy(tiff_.begin(), tiff_.end(), payload.begin() + exif::kTiffStart);
     return payload;
   }
 
