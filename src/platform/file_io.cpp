@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -58,12 +59,58 @@ std::string folderOf(const std::string& path) {
 
 }  // namespace
 
-bool writeFileAtomically(const std::string& path, const uint8_t* data, std::size_t size,
+namespace {
+
+// A device, pipe or other special file cannot be replaced by a rename (that
+// would put a regular file in its place); such a target is written directly.
+bool writeInPlace(const std::string& path, const uint8_t* data, std::size_t size, std::string* error) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (error) *error = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (error) *error = "cannot write " + path + ": " + std::strerror(errno ? errno : EIO);
+      ::close(fd);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool writeFileAtomically(const std::string& requestedPath, const uint8_t* data, std::size_t size,
                          std::string* error) {
   auto fail = [&](const std::string& what) {
     if (error) *error = what + ": " + std::strerror(errno);
     return false;
   };
+  std::string path = requestedPath;
+  struct stat st {};
+  if (::stat(requestedPath.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return fail("cannot write " + requestedPath);
+      }
+      return writeInPlace(requestedPath, data, size, error);
+    }
+    // Replace the file a symbolic link points at, not the link itself.
+    if (char* real = ::realpath(requestedPath.c_str(), nullptr)) {
+      path = real;
+      std::free(real);
+    }
+  }
   std::string tmpl = folderOf(path) + "/.fnw-XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
@@ -82,10 +129,15 @@ bool writeFileAtomically(const std::string& path, const uint8_t* data, std::size
     }
     done += static_cast<std::size_t>(n);
   }
-  // Keep the permissions an ordinary new file would get.
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
+  // A replaced file keeps its permissions; a new one gets the ordinary ones.
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0) {
+    ::fchmod(fd, existing.st_mode & 07777);
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+  }
   if (::fsync(fd) != 0 || ::close(fd) != 0) {
     int saved = errno;
     ::unlink(name.data());
