@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "codec/range_limit.h"
+#include "codec/simd_level.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -100,8 +101,8 @@ inline U dequantise(const int16_t* coef, const uint16_t* quant, int k) {
 }
 
 bool acTermsAllZero(const int16_t* coef) {
-  int acc = 0;
-  for (int k = 1; k < 64; ++k) acc |= coef[k];
+  uint16_t acc = 0;
+  for (int k = 1; k < 64; ++k) acc |= static_cast<uint16_t>(coef[k]);
   return acc == 0;
 }
 
@@ -287,19 +288,29 @@ inline void transpose8x16(__m128i r[8]) {
   r[7] = _mm_unpackhi_epi64(c3, c7);
 }
 
-// Returns false (having written nothing) when the block is outside the range
-// in which the 16-bit form is exact.
-bool inverseDctSse2(const int16_t* coef, const uint16_t* quant, uint8_t* out,
-                    std::ptrdiff_t outStride) {
+// The whole block. Returns false (having written nothing) when the block is
+// outside the range in which the 16-bit form is exact. Always inlined so that
+// each entry point below compiles it for its own instruction set.
+[[gnu::always_inline]] inline bool inverseDctVector(const int16_t* coef, const uint16_t* quant,
+                                                    uint8_t* out, std::ptrdiff_t outStride) {
   __m128i v[8];
+  __m128i c[8];
+  __m128i acOr = _mm_setzero_si128();
+  for (int k = 0; k < 8; ++k) {
+    c[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + 8 * k));
+    acOr = _mm_or_si128(acOr, k == 0 ? _mm_srli_si128(c[0], 2) : c[k]);
+  }
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(acOr, _mm_setzero_si128())) == 0xFFFF) {
+    fillBlock(dcOnlySample(coef, quant), out, outStride);
+    return true;
+  }
   __m128i quantOr = _mm_setzero_si128();
   __m128i misfit = _mm_setzero_si128();
   for (int k = 0; k < 8; ++k) {
-    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + 8 * k));
     __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(quant + 8 * k));
     quantOr = _mm_or_si128(quantOr, q);
-    __m128i lo = _mm_mullo_epi16(c, q);
-    __m128i hi = _mm_mulhi_epi16(c, q);
+    __m128i lo = _mm_mullo_epi16(c[k], q);
+    __m128i hi = _mm_mulhi_epi16(c[k], q);
     // The product fits 16 bits when its high half is the sign of its low half.
     misfit = _mm_or_si128(misfit, _mm_xor_si128(hi, _mm_srai_epi16(lo, 15)));
     v[k] = lo;
@@ -311,17 +322,18 @@ bool inverseDctSse2(const int16_t* coef, const uint16_t* quant, uint8_t* out,
   // Pass 1 over the columns: lanes are columns, v[k] is input row k.
   Wide w[8];
   idct1dSse2<kConstBits - kPass1Bits>(v, _mm_set1_epi32(1 << (kConstBits - kPass1Bits - 1)), w);
-  // Every pass-1 result must fit 16 bits: x + 0x8000 is then below 0x10000,
-  // and so is the OR of all of them.
-  const __m128i half = _mm_set1_epi32(0x8000);
-  __m128i spill = _mm_setzero_si128();
+  // Every pass-1 result must fit 16 bits. The pack saturates, so a packed
+  // value strictly inside (-32768, 32767) was exact; a block that reaches
+  // either bound (which real pictures never do) goes the scalar way.
+  __m128i hiBound = _mm_set1_epi16(-32768), loBound = _mm_set1_epi16(32767);
   for (int k = 0; k < 8; ++k) {
-    spill = _mm_or_si128(spill, _mm_add_epi32(w[k].lo, half));
-    spill = _mm_or_si128(spill, _mm_add_epi32(w[k].hi, half));
     v[k] = _mm_packs_epi32(w[k].lo, w[k].hi);
+    hiBound = _mm_max_epi16(hiBound, v[k]);
+    loBound = _mm_min_epi16(loBound, v[k]);
   }
-  spill = _mm_srli_epi32(spill, 16);
-  if (_mm_movemask_epi8(_mm_cmpeq_epi32(spill, _mm_setzero_si128())) != 0xFFFF) return false;
+  __m128i atBound = _mm_or_si128(_mm_cmpeq_epi16(hiBound, _mm_set1_epi16(32767)),
+                                 _mm_cmpeq_epi16(loBound, _mm_set1_epi16(-32768)));
+  if (_mm_movemask_epi8(atBound) != 0) return false;
 
   // Pass 2 over the rows: after the transpose lanes are rows and v[k] holds
   // workspace column k.
@@ -348,16 +360,35 @@ bool inverseDctSse2(const int16_t* coef, const uint16_t* quant, uint8_t* out,
 
 }  // namespace
 
+namespace detail {
+
+bool inverseDctSse2(const int16_t* coef, const uint16_t* quant, uint8_t* out,
+                    std::ptrdiff_t outStride) {
+  return inverseDctVector(coef, quant, out, outStride);
+}
+
+#ifdef FNW_HAVE_AVX2_CLONES
+// The same code in the three-operand AVX encoding, which saves the register
+// copies that SSE2's two-operand forms need; chosen at run time.
+[[gnu::target("avx2")]] bool inverseDctAvx2(const int16_t* coef, const uint16_t* quant,
+                                            uint8_t* out, std::ptrdiff_t outStride) {
+  return inverseDctVector(coef, quant, out, outStride);
+}
+#endif
+
+}  // namespace detail
+
 #endif  // __SSE2__
 
 void inverseDct(const int16_t* coef, const uint16_t* quant, uint8_t* out,
                 std::ptrdiff_t outStride) {
-  if (acTermsAllZero(coef)) {
-    fillBlock(dcOnlySample(coef, quant), out, outStride);
+#ifdef FNW_HAVE_AVX2_CLONES
+  static const bool avx2 = cpuHasAvx2();
+  if (avx2 ? detail::inverseDctAvx2(coef, quant, out, outStride)
+           : detail::inverseDctSse2(coef, quant, out, outStride))
     return;
-  }
-#ifdef __SSE2__
-  if (inverseDctSse2(coef, quant, out, outStride)) return;
+#elif defined(__SSE2__)
+  if (detail::inverseDctSse2(coef, quant, out, outStride)) return;
 #endif
   portable::inverseDct(coef, quant, out, outStride);
 }

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "codec/simd_level.h"
+
 namespace fnw {
 
 // coef and quant hold 64 values in natural (row-major) order. Writes 8 rows of
@@ -24,5 +26,19 @@ namespace portable {
 void inverseDct(const int16_t* coef, const uint16_t* quant, uint8_t* out,
                 std::ptrdiff_t outStride);
 }  // namespace portable
+
+#ifdef __SSE2__
+namespace detail {
+// The vector forms behind inverseDct, exposed so that tests can hold each
+// against the plain one. They return false, having written nothing, for the
+// (corrupt) blocks whose values do not fit their 16-bit lanes.
+bool inverseDctSse2(const int16_t* coef, const uint16_t* quant, uint8_t* out,
+                    std::ptrdiff_t outStride);
+#ifdef FNW_HAVE_AVX2_CLONES
+bool inverseDctAvx2(const int16_t* coef, const uint16_t* quant, uint8_t* out,
+                    std::ptrdiff_t outStride);
+#endif
+}  // namespace detail
+#endif
 
 }  // namespace fnw

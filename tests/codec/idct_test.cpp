@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "codec/coef_jpeg.h"
 #include "test_support.h"
@@ -123,12 +127,27 @@ TEST(InverseDct, ExtremeInputsAreDefinedAndConsistent) {
   }
 }
 
-// The vector version must equal the plain one, also near the edge of the
+// Every vector form must equal the plain one, also near the edge of the
 // range it handles itself (beyond it, it hands the block over).
+using VectorIdctFn = bool (*)(const int16_t*, const uint16_t*, uint8_t*, std::ptrdiff_t);
+
+std::vector<std::pair<std::string, VectorIdctFn>> vectorForms() {
+  std::vector<std::pair<std::string, VectorIdctFn>> forms;
+#ifdef __SSE2__
+  forms.emplace_back("sse2", detail::inverseDctSse2);
+#ifdef FNW_HAVE_AVX2_CLONES
+  if (cpuHasAvx2()) forms.emplace_back("avx2", detail::inverseDctAvx2);
+#endif
+#endif
+  return forms;
+}
+
 TEST(InverseDct, VectorAndPlainVersionsAgree) {
   std::mt19937 rng(77);
   std::uniform_int_distribution<int> any16(-32768, 32767), small(-60, 60), which(0, 5),
       qsmall(1, 255), qany(0, 65535), density(0, 63);
+  auto forms = vectorForms();
+  int handled = 0, handedOver = 0;
   for (int iter = 0; iter < 60000; ++iter) {
     int16_t coef[64] = {};
     uint16_t quant[64];
@@ -144,10 +163,45 @@ TEST(InverseDct, VectorAndPlainVersionsAgree) {
         default: coef[k] = static_cast<int16_t>(any16(rng)); break;
       }
     }
-    Block fast, plain;
-    inverseDct(coef, quant, fast, 8);
+    Block plain, dispatched;
     portable::inverseDct(coef, quant, plain, 8);
-    ASSERT_EQ(0, std::memcmp(fast, plain, 64)) << "iteration " << iter << " kind " << kind;
+    inverseDct(coef, quant, dispatched, 8);
+    ASSERT_EQ(0, std::memcmp(dispatched, plain, 64)) << "iteration " << iter << " kind " << kind;
+    for (auto& [name, fn] : forms) {
+      Block vec;
+      std::memset(vec, 0x77, 64);
+      if (fn(coef, quant, vec, 8)) {
+        ++handled;
+        ASSERT_EQ(0, std::memcmp(vec, plain, 64)) << name << " iteration " << iter << " kind " << kind;
+      } else {
+        ++handedOver;
+      }
+    }
+  }
+  if (!forms.empty()) {
+    // Both outcomes must have been exercised for the comparison to mean much.
+    EXPECT_GT(handled, 1000);
+    EXPECT_GT(handedOver, 1000);
+  }
+}
+
+// A block with the DC and one other term, at every position: no term may be
+// overlooked by the all-AC-zero shortcuts.
+TEST(InverseDct, EverySingleTermCounts) {
+  uint16_t quant[64];
+  rampQuant(quant, 6);
+  for (int k = 1; k < 64; ++k) {
+    for (int value : {-9, 1, 40}) {
+      int16_t coef[64] = {};
+      coef[0] = static_cast<int16_t>(value == 1 ? 12 : 0);
+      coef[k] = static_cast<int16_t>(value);
+      Block fast, plain;
+      inverseDct(coef, quant, fast, 8);
+      portable::inverseDct(coef, quant, plain, 8);
+      ASSERT_EQ(0, std::memcmp(fast, plain, 64)) << "term " << k << " value " << value;
+      bool flat = std::all_of(plain, plain + 64, [&](uint8_t v) { return v == plain[0]; });
+      EXPECT_FALSE(flat && std::abs(value * quant[k]) >= 40) << "term " << k << " was ignored";
+    }
   }
 }
 
