@@ -36,16 +36,11 @@ bool deriveTable(const HuffmanSpec& spec, bool dc, DerivedTable& out) {
   return true;
 }
 
-void toZigzag(const int16_t* natural, ZigzagBlock& out) {
-  uint64_t mask = 0;
-  for (int k = 1; k < 64; ++k) {
-    int16_t v = natural[kZigzagToNatural[k]];
-    out.zz[k] = v;
-    mask |= static_cast<uint64_t>(v != 0) << k;
-  }
-  out.zz[0] = natural[0];
-  out.nonZero = mask;
-}
+const std::array<uint8_t, 64> kNaturalToZigzag = [] {
+  std::array<uint8_t, 64> t{};
+  for (int k = 0; k < 64; ++k) t[kZigzagToNatural[k]] = static_cast<uint8_t>(k);
+  return t;
+}();
 
 bool encodeSequentialBlock(const int16_t* block, int& lastDc, const DerivedTable& dc,
                            const DerivedTable& ac, BitWriter& out) {
@@ -58,9 +53,7 @@ bool encodeSequentialBlock(const int16_t* block, int& lastDc, const DerivedTable
   else
     out.put(dc.code[0], dc.size[0]);
 
-  ZigzagBlock b;
-  toZigzag(block, b);
-  uint64_t mask = b.nonZero;
+  uint64_t mask = nonZeroMask(block) & ~1ULL;
   int prev = 0;
   while (mask) {
     int k = std::countr_zero(mask);
@@ -72,7 +65,7 @@ bool encodeSequentialBlock(const int16_t* block, int& lastDc, const DerivedTable
       out.put(ac.code[kZrl], ac.size[kZrl]);
       run -= 16;
     }
-    int v = b.zz[k];
+    int v = block[kZigzagToNatural[k]];
     int cat = magnitudeCategory(static_cast<unsigned>(std::abs(v)));
     if (cat > kMaxAcCategory) return false;
     int sym = (run << 4) | cat;
@@ -94,9 +87,7 @@ bool countSequentialBlock(const int16_t* block, int& lastDc, SymbolCounts& dc, S
   if (nbits > kMaxDcCategory) return false;
   ++dc[nbits];
 
-  ZigzagBlock b;
-  toZigzag(block, b);
-  uint64_t mask = b.nonZero;
+  uint64_t mask = nonZeroMask(block) & ~1ULL;
   int prev = 0;
   while (mask) {
     int k = std::countr_zero(mask);
@@ -107,7 +98,7 @@ bool countSequentialBlock(const int16_t* block, int& lastDc, SymbolCounts& dc, S
       ++ac[kZrl];
       run -= 16;
     }
-    int cat = magnitudeCategory(static_cast<unsigned>(std::abs(b.zz[k])));
+    int cat = magnitudeCategory(static_cast<unsigned>(std::abs(block[kZigzagToNatural[k]])));
     if (cat > kMaxAcCategory) return false;
     ++ac[(run << 4) | cat];
   }

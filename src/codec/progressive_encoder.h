@@ -34,13 +34,19 @@ class ProgressiveEncoder {
   bool finish();
 
  private:
+  // Counting passes (kCount) and output passes share every decision; the
+  // flag is a template argument so the hot loops carry no run-time test.
+  template <bool kCount>
   bool dcFirst(const int16_t* block, int i);
-  void dcRefine(const int16_t* block);
+  template <bool kCount>
   void acFirst(const int16_t* block);
+  template <bool kCount>
   void acRefine(const int16_t* block);
-  void emitSymbol(const DerivedTable* t, SymbolCounts* c, int symbol);
+  template <bool kCount>
   void emitCodedValue(const DerivedTable* t, SymbolCounts* c, int symbol, uint32_t bits, int n);
+  template <bool kCount>
   void emitBits(const uint8_t* bits, int count);
+  template <bool kCount>
   void emitEobRun();
 
   // A run is emitted before it overflows 15 bits, and before the buffered
