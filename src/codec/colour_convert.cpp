@@ -1,5 +1,6 @@
 #include "codec/colour_convert.h"
 
+#include "codec/simd_level.h"
 #include "codec/sse2_bytes.h"
 
 namespace fnw {
@@ -66,7 +67,7 @@ using sse2::store16;
 
 // Four pixels held as blue, green, red, 0 in each 32-bit lane become 12
 // contiguous bytes (the top 4 bytes zero).
-inline __m128i squeezeFour(__m128i p) {
+[[gnu::always_inline]] inline __m128i squeezeFour(__m128i p) {
   const __m128i low3 = _mm_set1_epi64x(0x0000000000FFFFFF);
   const __m128i high4 = _mm_set1_epi64x(static_cast<int64_t>(0xFFFFFFFF00000000ULL));
   // Per 64-bit lane: the first pixel's 3 bytes, then the second's moved down one.
@@ -76,7 +77,7 @@ inline __m128i squeezeFour(__m128i p) {
 }
 
 // Writes 16 pixels (48 bytes) from planes of blue, green and red bytes.
-inline void storeBgr16(uint8_t* out, __m128i b, __m128i g, __m128i r) {
+[[gnu::always_inline]] inline void storeBgr16(uint8_t* out, __m128i b, __m128i g, __m128i r) {
   const __m128i zero = _mm_setzero_si128();
   __m128i bgLo = _mm_unpacklo_epi8(b, g), bgHi = _mm_unpackhi_epi8(b, g);
   __m128i r0Lo = _mm_unpacklo_epi8(r, zero), r0Hi = _mm_unpackhi_epi8(r, zero);
@@ -92,7 +93,7 @@ inline void storeBgr16(uint8_t* out, __m128i b, __m128i g, __m128i r) {
 // floor((k * x + 32768) / 65536) for 16-bit x and k, exactly: with the 32-bit
 // product split into a signed high half H and an unsigned low half L, adding
 // the half carries into H exactly when L >= 32768.
-inline __m128i mulRound16(__m128i x, __m128i k) {
+[[gnu::always_inline]] inline __m128i mulRound16(__m128i x, __m128i k) {
   return _mm_add_epi16(_mm_mulhi_epi16(x, k), _mm_srli_epi16(_mm_mullo_epi16(x, k), 15));
 }
 
@@ -103,7 +104,7 @@ struct Terms {
   __m128i red, green, blue;
 };
 
-inline Terms chromaTerms(__m128i cbx, __m128i crx) {
+[[gnu::always_inline]] inline Terms chromaTerms(__m128i cbx, __m128i crx) {
   Terms t;
   t.red = _mm_add_epi16(crx, mulRound16(crx, _mm_set1_epi16(kCrToRed - 65536)));
   t.blue = _mm_add_epi16(_mm_add_epi16(cbx, cbx),
@@ -120,10 +121,10 @@ inline Terms chromaTerms(__m128i cbx, __m128i crx) {
   return t;
 }
 
-}  // namespace
-
-void convertYCbCrRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int width,
-                     uint8_t* bgr) {
+// Always inlined so that each entry point below compiles it for its own
+// instruction set.
+[[gnu::always_inline]] inline void ycbcrRowVector(const uint8_t* y, const uint8_t* cb,
+                                                  const uint8_t* cr, int width, uint8_t* bgr) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i centre = _mm_set1_epi16(128);
   int i = 0;
@@ -141,6 +142,36 @@ void convertYCbCrRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int
     storeBgr16(bgr + 3 * i, b, g, r);
   }
   ycbcrPixels(y, cb, cr, i, width, bgr);
+}
+
+}  // namespace
+
+namespace detail {
+
+void convertYCbCrRowSse2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int width,
+                         uint8_t* bgr) {
+  ycbcrRowVector(y, cb, cr, width, bgr);
+}
+
+#ifdef FNW_HAVE_AVX2_CLONES
+[[gnu::target("avx2")]] void convertYCbCrRowAvx2(const uint8_t* y, const uint8_t* cb,
+                                                 const uint8_t* cr, int width, uint8_t* bgr) {
+  ycbcrRowVector(y, cb, cr, width, bgr);
+}
+#endif
+
+}  // namespace detail
+
+void convertYCbCrRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int width,
+                     uint8_t* bgr) {
+#ifdef FNW_HAVE_AVX2_CLONES
+  static const bool avx2 = cpuHasAvx2();
+  if (avx2) {
+    detail::convertYCbCrRowAvx2(y, cb, cr, width, bgr);
+    return;
+  }
+#endif
+  detail::convertYCbCrRowSse2(y, cb, cr, width, bgr);
 }
 
 void convertGreyRow(const uint8_t* y, int width, uint8_t* bgr) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "codec/range_limit.h"
+#include "codec/simd_level.h"
 
 namespace fnw {
 
@@ -77,5 +78,17 @@ void convertYCbCrRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int
 void convertGreyRow(const uint8_t* y, int width, uint8_t* bgr);
 void convertRgbRow(const uint8_t* r, const uint8_t* g, const uint8_t* b, int width, uint8_t* bgr);
 }  // namespace portable
+
+#ifdef __SSE2__
+namespace detail {
+// The vector forms behind convertYCbCrRow, exposed for tests.
+void convertYCbCrRowSse2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int width,
+                         uint8_t* bgr);
+#ifdef FNW_HAVE_AVX2_CLONES
+void convertYCbCrRowAvx2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int width,
+                         uint8_t* bgr);
+#endif
+}  // namespace detail
+#endif
 
 }  // namespace fnw

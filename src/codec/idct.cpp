@@ -214,7 +214,7 @@ struct Wide {
 // One 8-point pass over 8 lanes. out[k] gets (o_k + bias) >> Shift as int32
 // in two halves.
 template <int Shift>
-inline void idct1dSse2(const __m128i in[8], __m128i bias, Wide out[8]) {
+[[gnu::always_inline]] inline void idct1dSse2(const __m128i in[8], __m128i bias, Wide out[8]) {
   const __m128i k04p = pair(1 << kConstBits, 1 << kConstBits);
   const __m128i k04m = pair(1 << kConstBits, -(1 << kConstBits));
   const __m128i k26t3 = pair(kFix0_541196100 + kFix0_765366865, kFix0_541196100);
@@ -261,7 +261,7 @@ inline void idct1dSse2(const __m128i in[8], __m128i bias, Wide out[8]) {
   lanes(p04h, p26h, p71h, p53h, &Wide::hi);
 }
 
-inline void transpose8x16(__m128i r[8]) {
+[[gnu::always_inline]] inline void transpose8x16(__m128i r[8]) {
   __m128i b0 = _mm_unpacklo_epi16(r[0], r[1]);
   __m128i b1 = _mm_unpackhi_epi16(r[0], r[1]);
   __m128i b2 = _mm_unpacklo_epi16(r[2], r[3]);

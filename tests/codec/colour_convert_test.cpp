@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec/coef_jpeg.h"
@@ -64,20 +65,26 @@ TEST(ColourConvert, CornersClampAsTheEquationsSay) {
   }
 }
 
-// Every (Y, Cb, Cr) triple: the row converter equals the pixel converter.
+// Every (Y, Cb, Cr) triple: each row converter equals the pixel converter.
 TEST(ColourConvert, YCbCrRowsEqualPixelsForEveryInput) {
-  Bytes y(256), cb(256), cr(256), row(256 * 3);
+  using RowFn = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, int, uint8_t*);
+  std::vector<std::pair<const char*, RowFn>> forms{{"dispatched", convertYCbCrRow}};
+#ifdef __SSE2__
+  forms.emplace_back("sse2", detail::convertYCbCrRowSse2);
+#ifdef FNW_HAVE_AVX2_CLONES
+  if (cpuHasAvx2()) forms.emplace_back("avx2", detail::convertYCbCrRowAvx2);
+#endif
+#endif
+  Bytes y(256), cb(256), cr(256), row(256 * 3), expect(256 * 3);
   for (int i = 0; i < 256; ++i) y[i] = uint8_t(i);
   for (int b = 0; b < 256; ++b)
     for (int r = 0; r < 256; ++r) {
       std::fill(cb.begin(), cb.end(), uint8_t(b));
       std::fill(cr.begin(), cr.end(), uint8_t(r));
-      convertYCbCrRow(y.data(), cb.data(), cr.data(), 256, row.data());
-      for (int i = 0; i < 256; ++i) {
-        uint8_t px[3];
-        convertYCbCrPixel(y[i], uint8_t(b), uint8_t(r), px);
-        if (row[3 * i] != px[0] || row[3 * i + 1] != px[1] || row[3 * i + 2] != px[2])
-          FAIL() << "Y " << i << " Cb " << b << " Cr " << r;
+      for (int i = 0; i < 256; ++i) convertYCbCrPixel(y[i], uint8_t(b), uint8_t(r), &expect[3 * i]);
+      for (auto& [name, fn] : forms) {
+        fn(y.data(), cb.data(), cr.data(), 256, row.data());
+        if (row != expect) FAIL() << name << ": Cb " << b << " Cr " << r;
       }
     }
 }
