@@ -102,4 +102,10 @@ Bmp djpegBmp(const std::string& jpegPath, const std::string& extraArgs) {
   return readBmp(out);
 }
 
+std::string djpegPixels(const std::string& jpegPath) {
+  std::string out;
+  if (run("djpeg -pnm '" + jpegPath + "' 2>/dev/null", &out) != 0) return {};
+  return out;
+}
+
 }  // namespace fnw::test

@@ -33,4 +33,8 @@ Bmp readBmp(const std::string& path);
 // djpeg's BMP output for a file (with -rgb for greyscale pictures).
 Bmp djpegBmp(const std::string& jpegPath, const std::string& extraArgs = "");
 
+// djpeg's PNM output for a file (PPM, or PGM for greyscale), byte for byte;
+// works for every colour space. Empty when djpeg fails.
+std::string djpegPixels(const std::string& jpegPath);
+
 }  // namespace fnw::test

@@ -5,13 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "codec/message_sink.h"
+#include "cli_support.h"
 #include "codec/open_image.h"
+#include "codec/open_picture.h"
 #include "codec/save_request.h"
 #include "commands.h"
 #include "ops/transform_dispatch.h"
-#include "platform/file_io.h"
-#include "res/string_table.h"
 
 namespace fnw::cli {
 
@@ -38,11 +37,13 @@ bool parseKeep(const std::string& list, SaveRequest& request) {
   return true;
 }
 
-int usageError(const char* why) {
-  std::cerr << "fennaway-cli edit: " << why << "\n"
-            << "usage: fennaway-cli edit IN OUT [--progressive] [--optimize] [--restart]"
-               " [--no-successive] [--keep LIST] [--reset-orientation]\n";
-  return kUsage;
+constexpr const char* kUsageText =
+    "IN OUT [--progressive] [--optimize] [--restart] [--no-successive] [--keep LIST] "
+    "[--reset-orientation]";
+
+int usageError(const std::string& why) {
+  std::cerr << "fennaway-cli edit: " << why << "\n";
+  return cli::usageError("edit", kUsageText);
 }
 
 int runEdit(const Args& args) {
@@ -65,7 +66,7 @@ int runEdit(const Args& args) {
       if (i + 1 >= args.size()) return usageError("--keep needs a list");
       if (!parseKeep(args[++i], request)) return kUsage;
     } else if (a.size() > 1 && a[0] == '-') {
-      return usageError(("unknown option " + a).c_str());
+      return usageError("unknown option " + a);
     } else {
       files.push_back(a);
     }
@@ -74,33 +75,19 @@ int runEdit(const Args& args) {
 
   // The stream as an open keeps it: the whole file and an EOI, so a truncated
   // file still ends in a marker.
+  StderrSink sink;
   OpenImage image;
-  switch (platform::readWholeFile(files[0], image.jpegBuffer, 2)) {
-    case platform::ReadStatus::Ok:
-      break;
-    case platform::ReadStatus::TooLarge:
-      std::cerr << literal::kTooLargeToRead << "\n";
-      return kFailed;
-    case platform::ReadStatus::CannotRead:
-      std::cerr << literal::kCannotRead << "\n";
-      return kFailed;
-  }
-  image.jpegBuffer[image.jpegBuffer.size() - 2] = 0xFF;
-  image.jpegBuffer[image.jpegBuffer.size() - 1] = 0xD9;
+  if (!readJpegFile(files[0], image.jpegBuffer, sink)) return kFailed;
 
   request.image = &image;
   request.path = files[1];
   request.sourcePath = files[0];
   request.factsFromStream = true;  // no display decode has filled the document
 
-  FunctionSink sink([](std::string_view text) { std::cerr << text << "\n"; });
   return runSavePass(request, sink) ? kOk : kFailed;
 }
 
-const bool registered = registerCommand(
-    {"edit", "IN OUT [--progressive] [--optimize] [--restart] [--no-successive] [--keep LIST] "
-             "[--reset-orientation]",
-     &runEdit});
+const bool registered = registerCommand({"edit", kUsageText, &runEdit});
 
 }  // namespace
 

@@ -196,9 +196,13 @@ int passCodeForReadFailure(int readerCode, const FrameInfo& frame) {
     default:
       break;
   }
+  // The reader gives a doubled SOI and a doubled SOF the same code; a frame
+  // read before the fault tells the likelier one.
+  const bool frameRead = frame.sofMarker != 0;
   switch (readerCode) {
+    case 0: return frameRead ? 34 : kErrNoScanHeader;  // the header ended without a scan
     case 256: return 31;  // no SOI at the start
-    case 241: return 36;  // a second SOI (or SOF)
+    case 241: return frameRead ? 33 : 36;
     case 244: return 37;  // SOS before SOF
     case 257: return 38;  // unknown marker
     case 242: return 18;  // zero size or no components

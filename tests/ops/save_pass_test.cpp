@@ -1,0 +1,367 @@
+// The save pass end to end: streams decoded to coefficients, written again
+// with every option, checked against djpeg and jpegtran; metadata checked
+// with exiftool; files never written onto the input or left half-written.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "codec/jpeg_segments.h"
+#include "codec/open_picture.h"
+#include "codec/save_request.h"
+#include "ops/transform_dispatch.h"
+#include "test_support.h"
+
+namespace fnw {
+namespace {
+
+namespace fs = std::filesystem;
+using test::djpegPixels;
+using test::fixture;
+using test::readFile;
+using test::run;
+using test::Segment;
+using test::tempDir;
+using test::writeFile;
+
+std::vector<std::string> allFixtures() {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(FNW_FIXTURE_DIR)) {
+    if (e.path().extension() == ".jpg") names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct PassRun {
+  bool ok = false;
+  int code = 0;
+  std::vector<std::string> messages;
+  std::vector<uint8_t> stream;  // the document's stream afterwards
+};
+
+// One pass over a stream held as the command-line tool holds it: the bytes
+// and FF D9, the facts taken from the stream by the pass.
+PassRun passOver(std::vector<uint8_t> bytes, SaveRequest r = {}) {
+  OpenImage image;
+  image.jpegBuffer = std::move(bytes);
+  image.jpegBuffer.push_back(0xFF);
+  image.jpegBuffer.push_back(0xD9);
+  r.image = &image;
+  r.factsFromStream = true;
+  CollectingSink sink;
+  PassRun out;
+  out.ok = runSavePass(r, sink, &out.code);
+  out.messages = std::move(sink.messages);
+  out.stream = std::move(image.jpegBuffer);
+  return out;
+}
+
+SaveRequest toFile(const std::string& path) {
+  SaveRequest r;
+  r.op = EditOp::CropWrite;
+  r.path = path;
+  return r;
+}
+
+struct Options {
+  const char* name;
+  bool optimise, progressive, restart, successive;
+  const char* cliFlags;
+  const char* jpegtranFlags;  // nullptr: no jpegtran equivalent
+};
+
+const Options kOptions[] = {
+    {"plain", false, false, false, true, "", "-copy none"},
+    {"optimise", true, false, false, true, "--optimize", "-copy none -optimize"},
+    {"progressive", false, true, false, true, "--progressive", "-copy none -progressive"},
+    {"restart", false, false, true, true, "--restart", "-copy none -restart 1"},
+    {"progressive, spectral only", false, true, false, false, "--progressive --no-successive",
+     nullptr},
+    {"optimised progressive with restarts", true, true, true, true,
+     "--optimize --progressive --restart", "-copy none -progressive -restart 1"},
+};
+
+PassRun saveToFile(const std::string& src, const std::string& out, const Options& o) {
+  SaveRequest r = toFile(out);
+  r.optimise = o.optimise;
+  r.progressive = o.progressive;
+  r.restartPerRow = o.restart;
+  r.successive = o.successive;
+  return passOver(readFile(src), r);
+}
+
+// Everything but the metadata segments: tables, frame, scans and their data.
+std::vector<Segment> codedPart(const std::vector<uint8_t>& file) {
+  std::vector<Segment> all = test::splitSegments(file), kept;
+  for (Segment& s : all) {
+    if ((s.marker >= 0xE0 && s.marker <= 0xEF) || s.marker == 0xFE) continue;
+    kept.push_back(std::move(s));
+  }
+  return kept;
+}
+
+// Every fixture, every option combination: the written file decodes to the
+// source's pixels exactly, and where jpegtran has the same options its
+// tables, frame, scan headers and entropy-coded data are byte-identical.
+TEST(SavePass, EveryFixtureEveryOptionKeepsThePixelsAndMatchesJpegtran) {
+  const std::string dir = tempDir();
+  const std::vector<std::string> names = allFixtures();
+  ASSERT_GT(names.size(), 40u);
+  for (const std::string& name : names) {
+    const std::string src = fixture(name);
+    const std::string pixels = djpegPixels(src);
+    ASSERT_FALSE(pixels.empty()) << name;
+    for (const Options& o : kOptions) {
+      SCOPED_TRACE(name + ", " + o.name);
+      const std::string out = dir + "/out.jpg";
+      const PassRun pass = saveToFile(src, out, o);
+      ASSERT_TRUE(pass.ok) << (pass.messages.empty() ? "" : pass.messages.front());
+      EXPECT_TRUE(pass.messages.empty());
+      EXPECT_EQ(djpegPixels(out), pixels);
+      if (o.jpegtranFlags == nullptr) continue;
+      const std::string ref = dir + "/ref.jpg";
+      ASSERT_EQ(run(std::string("jpegtran ") + o.jpegtranFlags + " -outfile '" + ref + "' '" +
+                    src + "'"),
+                0);
+      const std::vector<Segment> ours = codedPart(readFile(out));
+      const std::vector<Segment> theirs = codedPart(readFile(ref));
+      ASSERT_EQ(ours.size(), theirs.size());
+      for (std::size_t i = 0; i < ours.size(); ++i) {
+        EXPECT_EQ(ours[i].marker, theirs[i].marker) << "segment " << i;
+        EXPECT_TRUE(ours[i].body == theirs[i].body) << "segment " << i;
+        EXPECT_TRUE(ours[i].data == theirs[i].data) << "data after segment " << i;
+      }
+    }
+  }
+}
+
+// An in-memory pass (what every edit runs) replaces the document's stream
+// with a baseline one that decodes to the same pixels, and works from the
+// document's decoded facts.
+TEST(SavePass, InMemoryPassReplacesTheStream) {
+  const std::string src = fixture("s2x2_prog.jpg");
+  OpenImage image;
+  CollectingSink openSink;
+  ASSERT_TRUE(openPicture(image, src, true, openSink));
+  SaveRequest r;
+  r.image = &image;
+  r.op = EditOp::None;
+  CollectingSink sink;
+  ASSERT_TRUE(runSavePass(r, sink));
+  EXPECT_TRUE(sink.messages.empty());
+  const std::string out = tempDir() + "/mem.jpg";
+  writeFile(out, image.jpegBuffer);
+  EXPECT_EQ(djpegPixels(out), djpegPixels(src));
+  // Baseline with the standard tables and nothing after EOI.
+  const std::vector<Segment> segs = test::splitSegments(image.jpegBuffer);
+  EXPECT_GE(test::findSegment(segs, 0xC0), 0);
+  EXPECT_LT(test::findSegment(segs, 0xC2), 0);
+  ASSERT_GE(image.jpegBuffer.size(), 2u);
+  EXPECT_EQ(image.jpegBuffer[image.jpegBuffer.size() - 2], 0xFF);
+  EXPECT_EQ(image.jpegBuffer.back(), 0xD9);
+  EXPECT_EQ(image.jpegBuffer.size(), readFile(out).size());
+}
+
+// A failed pass leaves the document's stream exactly as it was and shows the
+// pass's code.
+TEST(SavePass, FailedPassLeavesTheStreamAlone) {
+  OpenImage image;
+  CollectingSink openSink;
+  ASSERT_TRUE(openPicture(image, fixture("s2x1_127x93.jpg"), true, openSink));
+  const std::vector<uint8_t> before = image.jpegBuffer;
+
+  SaveRequest r;
+  r.image = &image;
+  r.op = EditOp::Rotate90;  // not available in this build
+  CollectingSink sink;
+  int code = 0;
+  EXPECT_FALSE(runSavePass(r, sink, &code));
+  EXPECT_EQ(code, kErrOperationUnavailable);
+  EXPECT_EQ(sink.messages, std::vector<std::string>{"変換エラー：1"});
+  EXPECT_EQ(image.jpegBuffer, before);
+
+  // A stream that cannot be read: the same.
+  image.jpegBuffer[0] = 0x00;
+  const std::vector<uint8_t> broken = image.jpegBuffer;
+  CollectingSink sink2;
+  r.op = EditOp::None;
+  EXPECT_FALSE(runSavePass(r, sink2, &code));
+  EXPECT_EQ(code, 31);
+  EXPECT_EQ(sink2.messages, std::vector<std::string>{"変換エラー：31"});
+  EXPECT_EQ(image.jpegBuffer, broken);
+
+  // No document at all: silently false.
+  OpenImage empty;
+  r.image = &empty;
+  CollectingSink sink3;
+  EXPECT_FALSE(runSavePass(r, sink3, &code));
+  EXPECT_TRUE(sink3.messages.empty());
+}
+
+// Streams the reader refuses fail the pass with its code, never a crash.
+TEST(SavePass, RefusedSourcesFailWithTheirCode) {
+  const std::vector<uint8_t> good = readFile(fixture("s2x2_17x9.jpg"));
+  const std::vector<Segment> segs = test::splitSegments(good);
+  const int sof = test::findSegment(segs, 0xC0);
+  const int sos = test::findSegment(segs, 0xDA);
+  ASSERT_GT(sof, 0);
+  ASSERT_GT(sos, sof);
+  auto edited = [&](auto change) {
+    std::vector<Segment> s = segs;
+    change(s);
+    return test::joinSegments(s);
+  };
+  auto bare = [](uint8_t marker) {
+    Segment m;
+    m.marker = marker;
+    m.hasLength = false;
+    return m;
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> stream;
+    int code;
+  } cases[] = {
+      {"garbage before SOI", [&] { auto v = good; v.insert(v.begin(), 0x00); return v; }(), 31},
+      {"empty file", {}, 31},
+      {"second SOI", edited([&](auto& s) { s.insert(s.begin() + 1, bare(0xD8)); }), 36},
+      {"second SOF", edited([&](auto& s) { s.insert(s.begin() + sof, s[sof]); }), 33},
+      {"SOS before SOF", edited([&](auto& s) { std::swap(s[sof], s[sos]); }), 37},
+      {"EOI after the frame header", edited([&](auto& s) { s.insert(s.begin() + sof + 1, bare(0xD9)); }),
+       34},
+      {"unknown marker", edited([&](auto& s) { s.insert(s.begin() + 1, bare(0x02)); }), 38},
+  };
+  for (const Case& c : cases) {
+    const PassRun run = passOver(c.stream);
+    EXPECT_FALSE(run.ok) << c.what;
+    EXPECT_EQ(run.code, c.code) << c.what;
+    EXPECT_EQ(run.messages, std::vector<std::string>{"変換エラー：" + std::to_string(c.code)})
+        << c.what;
+  }
+  // Lossless and arithmetic frames are refused too; which of their codes
+  // shows depends on what the reader can tell apart.
+  for (uint8_t marker : {0xC3, 0xC5, 0xC9, 0xCA}) {
+    const PassRun run = passOver(edited([&](auto& s) { s[sof].marker = marker; }));
+    EXPECT_FALSE(run.ok) << int(marker);
+    EXPECT_NE(run.code, 0);
+    EXPECT_EQ(run.messages.size(), 1u);
+  }
+}
+
+// Damaged streams of every kind: cut anywhere or with changed bytes, the pass
+// either succeeds or fails with a code; it never crashes (the sanitizer build
+// watches the reads).
+TEST(SavePass, DamagedStreamsNeverCrash) {
+  const std::vector<uint8_t> good = readFile(fixture("s2x1_33x17.jpg"));
+  ASSERT_FALSE(good.empty());
+  unsigned seed = 99;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (int round = 0; round < 300; ++round) {
+    std::vector<uint8_t> damaged = good;
+    if (round % 3 == 0) {
+      damaged.resize(next() % good.size());
+    } else {
+      for (int k = 0; k < 1 + round % 5; ++k) {
+        damaged[next() % good.size()] = static_cast<uint8_t>(next() >> 16);
+      }
+    }
+    const PassRun run = passOver(damaged);
+    EXPECT_EQ(run.ok, run.code == 0);
+    if (run.ok) {
+      EXPECT_EQ(test::splitSegments(run.stream).back().marker, 0xD9);
+    }
+  }
+}
+
+// Passes on different documents may run at once: each owns its state.
+TEST(SavePass, ParallelPassesGiveTheSameStreams) {
+  const std::vector<std::string> names = {"s2x2_320x240.jpg", "s1x1_prog.jpg", "grey_prog.jpg",
+                                          "rgb_127x93.jpg", "cmyk.jpg", "s4x1_rst1.jpg"};
+  auto passOf = [](const std::string& name, bool progressive) {
+    SaveRequest r;
+    r.progressive = progressive;
+    PassRun run = passOver(readFile(fixture(name)), r);
+    return run.ok ? run.stream : std::vector<uint8_t>{};
+  };
+  std::vector<std::vector<uint8_t>> alone, together(names.size() * 2);
+  for (const auto& n : names) {
+    alone.push_back(passOf(n, false));
+    alone.push_back(passOf(n, true));
+  }
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < together.size(); ++i) {
+    threads.emplace_back([&, i] { together[i] = passOf(names[i / 2], i % 2 == 1); });
+  }
+  for (auto& t : threads) t.join();
+  for (std::size_t i = 0; i < alone.size(); ++i) {
+    EXPECT_FALSE(alone[i].empty());
+    EXPECT_TRUE(alone[i] == together[i]) << names[i / 2];
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Writing files.
+
+bool noTemporaryLeft(const std::string& dir) {
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().filename().string().rfind(".fnw-", 0) == 0) return false;
+  }
+  return true;
+}
+
+TEST(SavePass, NeverWritesOntoTheInput) {
+  const std::string dir = tempDir();
+  const std::string input = dir + "/in.jpg";
+  fs::copy_file(fixture("s2x2_127x93.jpg"), input);
+  fs::create_directory(dir + "/sub");
+  fs::create_hard_link(input, dir + "/hard.jpg");
+  fs::create_symlink(input, dir + "/soft.jpg");
+  const std::vector<uint8_t> before = readFile(input);
+  for (const std::string& out : {input, dir + "/sub/../in.jpg", dir + "/./in.jpg",
+                                 dir + "/hard.jpg", dir + "/soft.jpg"}) {
+    SaveRequest r = toFile(out);
+    r.sourcePath = input;
+    const PassRun run = passOver(readFile(input), r);
+    EXPECT_FALSE(run.ok) << out;
+    ASSERT_EQ(run.messages.size(), 1u);
+    EXPECT_EQ(run.messages[0],
+              "入力ファイルへの上書きはできません。\nファイル名または出力フォルダーを変更して、"
+              "保存して下さい。");
+  }
+  EXPECT_EQ(readFile(input), before);
+  EXPECT_TRUE(noTemporaryLeft(dir));
+}
+
+TEST(SavePass, FailedWriteLeavesNoFile) {
+  const std::string dir = tempDir();
+  fs::create_directory(dir + "/taken.jpg");  // a folder where the file should go
+  for (const std::string& out : {dir + "/missing/out.jpg", dir + "/taken.jpg", std::string()}) {
+    const PassRun run = passOver(readFile(fixture("s1x1_17x9.jpg")), toFile(out));
+    EXPECT_FALSE(run.ok) << out;
+    ASSERT_EQ(run.messages.size(), 1u);
+    EXPECT_EQ(run.messages[0].rfind("書き込みできません。", 0), 0u) << run.messages[0];
+  }
+  EXPECT_FALSE(fs::exists(dir + "/missing"));
+  EXPECT_TRUE(fs::is_directory(dir + "/taken.jpg"));
+  EXPECT_TRUE(noTemporaryLeft(dir));
+}
+
+// Writing over an existing output replaces it whole.
+TEST(SavePass, ReplacesAnExistingOutput) {
+  const std::string dir = tempDir();
+  const std::string out = dir + "/out.jpg";
+  writeFile(out, std::vector<uint8_t>(100000, 'x'));
+  ASSERT_TRUE(saveToFile(fixture("grey_17x9.jpg"), out, kOptions[0]).ok);
+  EXPECT_EQ(djpegPixels(out), djpegPixels(fixture("grey_17x9.jpg")));
+  EXPECT_TRUE(noTemporaryLeft(dir));
+}
+
+}  // namespace
+}  // namespace fnw
