@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "codec/reader_context.h"
 #include "res/string_table.h"
@@ -29,6 +30,23 @@ class BitReader {
     const uint8_t* data = ctx_.data;
     std::size_t pos = ctx_.pos;
     const std::size_t end = ctx_.end;
+    if (bits_ <= 56 && ctx_.pendingMarker == 0 && end - pos >= 8) {
+      // Fast path: eight bytes none of which is 0xFF need no unstuffing.
+      uint64_t w;
+      std::memcpy(&w, data + pos, 8);
+      const uint64_t x = ~w;
+      if (((x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL) == 0) {
+        w = __builtin_bswap64(w);
+        const int nbytes = (64 - bits_) >> 3;
+        const int newBits = bits_ + 8 * nbytes;
+        uint64_t add = w >> bits_;
+        if (newBits < 64) add &= ~((uint64_t{1} << (64 - newBits)) - 1);
+        buf_ |= add;
+        bits_ = newBits;
+        ctx_.pos = pos + static_cast<std::size_t>(nbytes);
+        return;
+      }
+    }
     while (bits_ <= 56) {
       if (ctx_.pendingMarker != 0) break;
       if (pos >= end) {

@@ -1,6 +1,7 @@
 #include "codec/entropy_decoder.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "codec/marker_reader.h"
 #include "res/string_table.h"
@@ -201,31 +202,36 @@ bool EntropyDecoder::decodeMcu(int16_t* const* blocks, bool skip) {
 void EntropyDecoder::finishScan() { ctx_.discarded += br_.discardBuffered(); }
 
 void EntropyDecoder::decodeSequential(int16_t* const* blocks) {
+  using Fast = HuffmanDecoder::Fast;
+  constexpr int kFastBits = HuffmanDecoder::kFastBits;
   for (int b = 0; b < blocksInMcu_; ++b) {
     int16_t* block = blocks[b];
     const HuffmanDecoder& dc = *blockDc_[static_cast<std::size_t>(b)];
     const HuffmanDecoder& ac = *blockAc_[static_cast<std::size_t>(b)];
-    int s = dc.decode(br_, ctx_);
-    if (s > 15) s = 15;
-    int diff = s ? extendValue(br_.getBits(s), s) : 0;
     int& pred = predictor_[static_cast<std::size_t>(blockScanComp_[static_cast<std::size_t>(b)])];
-    pred += diff;
-    block[0] = static_cast<int16_t>(pred);
-    if (dcOnly) {
-      for (int k = 1; k < 64; ++k) {
-        int rs = ac.decode(br_, ctx_);
-        int r = rs >> 4, sz = rs & 15;
-        if (sz) {
-          k += r;
-          br_.getBits(sz);
-        } else {
-          if (r != 15) break;
-          k += 15;
-        }
-      }
-      continue;
+
+    if (br_.bitsAvailable() < 16) br_.fill();
+    const Fast fd = dc.fast[br_.peek(kFastBits)];
+    if (fd.length != 0 && fd.length <= br_.bitsAvailable()) {
+      br_.skip(fd.length);
+      pred += fd.value;
+    } else {
+      int s = dc.decode(br_, ctx_);
+      if (s > 15) s = 15;
+      if (s) pred += extendValue(br_.getBits(s), s);
     }
+    block[0] = static_cast<int16_t>(pred);
+
     for (int k = 1; k < 64; ++k) {
+      if (br_.bitsAvailable() < 16) br_.fill();
+      const Fast fa = ac.fast[br_.peek(kFastBits)];
+      if (fa.length != 0 && fa.length <= br_.bitsAvailable()) {
+        br_.skip(fa.length);
+        if (fa.run == HuffmanDecoder::kEndOfBlock) break;
+        k += fa.run;
+        block[kZigzagToNatural[static_cast<std::size_t>(k)]] = fa.value;
+        continue;
+      }
       int rs = ac.decode(br_, ctx_);
       int r = rs >> 4, sz = rs & 15;
       if (sz) {
@@ -237,6 +243,8 @@ void EntropyDecoder::decodeSequential(int16_t* const* blocks) {
         k += 15;
       }
     }
+    // Thumbnails of large pictures use the DC value alone.
+    if (dcOnly) std::memset(block + 1, 0, 63 * sizeof(int16_t));
   }
 }
 

@@ -30,6 +30,30 @@ bool HuffmanDecoder::build(const HuffmanSpec& spec, bool isDc) {
     code <<= 1;
   }
   maxcode[17] = 0x7FFFFFFF;
+
+  // Fast table: for every kFastBits-bit window, the coefficient it starts with.
+  fast.fill(Fast{0, 0, 0});
+  for (int w = 0; w < (1 << kFastBits); ++w) {
+    uint16_t e = lookup[static_cast<std::size_t>(w >> (kFastBits - kLookBits))];
+    int len = e >> 8;
+    if (len == 0) continue;
+    int sym = e & 0xFF;
+    int s = isDc ? sym : (sym & 15);
+    int r = isDc ? 0 : (sym >> 4);
+    if (s > 15) continue;
+    if (!isDc && s == 0) {
+      // End of block, or a run of sixteen zeros.
+      fast[static_cast<std::size_t>(w)] = Fast{0, static_cast<uint8_t>(r == 15 ? 15 : kEndOfBlock), static_cast<uint8_t>(len)};
+      continue;
+    }
+    if (len + s > kFastBits) continue;
+    int value = 0;
+    if (s) {
+      uint32_t bits = static_cast<uint32_t>(w >> (kFastBits - len - s)) & ((1u << s) - 1);
+      value = extendValue(bits, s);
+    }
+    fast[static_cast<std::size_t>(w)] = Fast{static_cast<int16_t>(value), static_cast<uint8_t>(r), static_cast<uint8_t>(len + s)};
+  }
   if (isDc) {
     for (int i = 0; i < k; ++i)
       if (symbols[static_cast<std::size_t>(i)] > 15) ok = false;

@@ -17,6 +17,18 @@ struct HuffmanDecoder {
   // Codes up to kLookBits long: (length << 8) | symbol; 0 = not in the table.
   std::array<uint16_t, 1 << kLookBits> lookup{};
 
+  // Whole coefficients in one lookup: a code and its magnitude bits that
+  // together fit in kFastBits give the value, the zero run before it and the
+  // number of bits to consume. length 0 = use the general path.
+  static constexpr int kFastBits = 10;
+  struct Fast {
+    int16_t value;
+    uint8_t run;     // AC: zeros before the value (15 for ZRL)
+    uint8_t length;  // code length + magnitude bits; 0 = not here
+  };
+  static constexpr uint8_t kEndOfBlock = 0xFF;  // run of an AC end-of-block
+  std::array<Fast, 1 << kFastBits> fast{};
+
   // Builds the tables; returns false when the table is malformed (codes
   // overflowing their length, or a DC symbol above 15), in which case the
   // tables are still usable.
