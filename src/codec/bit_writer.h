@@ -2,6 +2,10 @@
 // goes out eight bytes at a time; a 0xFF byte is followed by a 0x00 stuffing
 // byte. Bytes are written straight into the stream's vector, which is kept
 // longer than needed while coding and cut to length by finish().
+//
+// The writer is small and copyable on purpose: a coder takes a local copy for
+// a block and stores it back afterwards, so that the accumulator and the
+// write position stay in registers although every byte store could alias.
 #pragma once
 
 #include <cstddef>
@@ -12,14 +16,11 @@ namespace fnw {
 
 class BitWriter {
  public:
-  explicit BitWriter(std::vector<uint8_t>& bytes) : bytes_(bytes) {
-    std::size_t used = bytes_.size();
-    bytes_.resize(used + kInitialRoom);
-    p_ = bytes_.data() + used;
-    end_ = bytes_.data() + bytes_.size();
+  explicit BitWriter(std::vector<uint8_t>& bytes) : bytes_(&bytes) {
+    Span s = grow(bytes, bytes.size(), kInitialRoom);
+    p_ = s.p;
+    end_ = s.end;
   }
-  BitWriter(const BitWriter&) = delete;
-  BitWriter& operator=(const BitWriter&) = delete;
 
   // Appends the low n bits of `bits` (1 <= n <= 32); the bits above n must be 0.
   void put(uint32_t bits, int n) {
@@ -59,7 +60,7 @@ class BitWriter {
   }
 
   // Cuts the vector to the bytes written. Pending bits must have been flushed.
-  void finish() { bytes_.resize(static_cast<std::size_t>(p_ - bytes_.data())); }
+  void finish() { bytes_->resize(static_cast<std::size_t>(p_ - bytes_->data())); }
 
  private:
   static bool hasFF(uint64_t w) {
@@ -81,22 +82,31 @@ class BitWriter {
     }
   }
 
+  struct Span {
+    uint8_t* p;
+    uint8_t* end;
+  };
+
   void room(std::size_t n) {
-    if (static_cast<std::size_t>(end_ - p_) < n) grow(static_cast<std::size_t>(p_ - bytes_.data()), n);
+    if (static_cast<std::size_t>(end_ - p_) < n) {
+      Span s = grow(*bytes_, static_cast<std::size_t>(p_ - bytes_->data()), n);
+      p_ = s.p;
+      end_ = s.end;
+    }
   }
 
-  void grow(std::size_t used, std::size_t need) {
-    std::size_t size = bytes_.size();
+  // Lengthens the vector to at least used + need bytes (by half at least).
+  static Span grow(std::vector<uint8_t>& bytes, std::size_t used, std::size_t need) {
+    std::size_t size = bytes.size();
     std::size_t want = used + need;
     if (want < size + size / 2) want = size + size / 2;
-    bytes_.resize(want);  // may throw std::bad_alloc; the frame writer reports it
-    p_ = bytes_.data() + used;
-    end_ = bytes_.data() + bytes_.size();
+    bytes.resize(want);  // may throw std::bad_alloc; the frame writer reports it
+    return {bytes.data() + used, bytes.data() + bytes.size()};
   }
 
   static constexpr std::size_t kInitialRoom = 1 << 18;
 
-  std::vector<uint8_t>& bytes_;
+  std::vector<uint8_t>* bytes_;
   uint8_t* p_ = nullptr;
   uint8_t* end_ = nullptr;
   uint64_t acc_ = 0;

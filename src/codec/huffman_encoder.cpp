@@ -42,8 +42,9 @@ const std::array<uint8_t, 64> kNaturalToZigzag = [] {
   return t;
 }();
 
-bool encodeSequentialBlock(const int16_t* block, int& lastDc, const DerivedTable& dc,
-                           const DerivedTable& ac, BitWriter& out) {
+namespace {
+inline bool codeBlock(const int16_t* block, int& lastDc, const DerivedTable& dc,
+                      const DerivedTable& ac, BitWriter& out) {
   int diff = block[0] - lastDc;
   lastDc = block[0];
   int nbits = magnitudeCategory(static_cast<unsigned>(std::abs(diff)));
@@ -78,6 +79,15 @@ bool encodeSequentialBlock(const int16_t* block, int& lastDc, const DerivedTable
     out.put(ac.code[kEob], ac.size[kEob]);
   }
   return true;
+}
+}  // namespace
+
+bool encodeSequentialBlock(const int16_t* block, int& lastDc, const DerivedTable& dc,
+                           const DerivedTable& ac, BitWriter& writer) {
+  BitWriter out = writer;  // in registers for the block (see BitWriter)
+  bool ok = codeBlock(block, lastDc, dc, ac, out);
+  writer = out;
+  return ok;
 }
 
 bool countSequentialBlock(const int16_t* block, int& lastDc, SymbolCounts& dc, SymbolCounts& ac) {
