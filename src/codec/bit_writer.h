@@ -16,6 +16,8 @@ namespace fnw {
 
 class BitWriter {
  public:
+  // A writer with nowhere to write, for counting passes that never put bits.
+  BitWriter() = default;
   explicit BitWriter(std::vector<uint8_t>& bytes) : bytes_(&bytes) {
     Span s = grow(bytes, bytes.size(), kInitialRoom);
     p_ = s.p;
@@ -106,7 +108,7 @@ class BitWriter {
 
   static constexpr std::size_t kInitialRoom = 1 << 18;
 
-  std::vector<uint8_t>* bytes_;
+  std::vector<uint8_t>* bytes_ = nullptr;
   uint8_t* p_ = nullptr;
   uint8_t* end_ = nullptr;
   uint64_t acc_ = 0;

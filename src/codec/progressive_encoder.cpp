@@ -32,8 +32,8 @@ void ProgressiveEncoder::setAcTable(const DerivedTable* table, SymbolCounts* cou
 }
 
 template <bool kCount>
-void ProgressiveEncoder::emitCodedValue(const DerivedTable* t, SymbolCounts* c, int symbol,
-                                        uint32_t bits, int n) {
+void ProgressiveEncoder::emitCodedValue(BitWriter& w, const DerivedTable* t, SymbolCounts* c,
+                                        int symbol, uint32_t bits, int n) {
   if constexpr (kCount) {
     ++(*c)[symbol];
   } else {
@@ -43,21 +43,21 @@ void ProgressiveEncoder::emitCodedValue(const DerivedTable* t, SymbolCounts* c, 
       return;
     }
     if (n)
-      out_->put((t->code[symbol] << n) | bits, len + n);
+      w.put((t->code[symbol] << n) | bits, len + n);
     else
-      out_->put(t->code[symbol], len);
+      w.put(t->code[symbol], len);
   }
 }
 
 template <bool kCount>
-void ProgressiveEncoder::emitBits(const uint8_t* bits, int count) {
+void ProgressiveEncoder::emitBits(BitWriter& w, const uint8_t* bits, int count) {
   if constexpr (!kCount) {
     // Up to 24 correction bits go out in one call.
     while (count > 0) {
       int n = count < 24 ? count : 24;
       uint32_t word = 0;
       for (int i = 0; i < n; ++i) word = (word << 1) | bits[i];
-      out_->put(word, n);
+      w.put(word, n);
       bits += n;
       count -= n;
     }
@@ -65,48 +65,59 @@ void ProgressiveEncoder::emitBits(const uint8_t* bits, int count) {
 }
 
 template <bool kCount>
-void ProgressiveEncoder::emitEobRun() {
+void ProgressiveEncoder::emitEobRun(BitWriter& w) {
   if (eobRun_ == 0) return;
   int n = std::bit_width(static_cast<unsigned>(eobRun_)) - 1;  // floor(log2(run))
   if (n > kMaxEobCategory) {
     failed_ = true;
     return;
   }
-  emitCodedValue<kCount>(acTable_, acCounts_, n << 4,
+  emitCodedValue<kCount>(w, acTable_, acCounts_, n << 4,
                          static_cast<uint32_t>(eobRun_) & ((1u << n) - 1), n);
   eobRun_ = 0;
-  emitBits<kCount>(correction_.data(), correctionCount_);
+  emitBits<kCount>(w, correction_.data(), correctionCount_);
   correctionCount_ = 0;
 }
 
 bool ProgressiveEncoder::encodeBlock(const int16_t* block, int i) {
-  bool count = out_ == nullptr;
+  if (!out_) {
+    BitWriter none;
+    return codeBlock<true>(block, i, none);
+  }
+  BitWriter w = *out_;  // in registers for the block (see BitWriter)
+  bool ok = codeBlock<false>(block, i, w);
+  *out_ = w;
+  return ok;
+}
+
+template <bool kCount>
+bool ProgressiveEncoder::codeBlock(const int16_t* block, int i, BitWriter& w) {
   if (dcScan_) {
-    if (scan_.ah == 0) return count ? dcFirst<true>(block, i) : dcFirst<false>(block, i);
+    if (scan_.ah == 0) return dcFirst<kCount>(block, i, w);
     // Refinement: bit Al of the DC, raw; no table, no counting pass.
-    if (!count) out_->put(static_cast<uint32_t>(block[0] >> scan_.al) & 1u, 1);
+    if constexpr (!kCount) w.put(static_cast<uint32_t>(block[0] >> scan_.al) & 1u, 1);
     return true;
   }
   if (scan_.ah == 0)
-    count ? acFirst<true>(block) : acFirst<false>(block);
+    acFirst<kCount>(block, w);
   else
-    count ? acRefine<true>(block) : acRefine<false>(block);
+    acRefine<kCount>(block, w);
   return !failed_;
 }
 
 template <bool kCount>
-bool ProgressiveEncoder::dcFirst(const int16_t* block, int i) {
+bool ProgressiveEncoder::dcFirst(const int16_t* block, int i, BitWriter& w) {
   int v = block[0] >> scan_.al;  // arithmetic shift
   int diff = v - lastDc_[i];
   lastDc_[i] = v;
   int cat = magnitudeCategory(static_cast<unsigned>(std::abs(diff)));
   if (cat > kMaxDcCategory) return false;
-  emitCodedValue<kCount>(dcTable_[i], dcCounts_[i], cat, cat ? valueBits(diff, cat) : 0, cat);
+  emitCodedValue<kCount>(w, dcTable_[i], dcCounts_[i], cat, cat ? valueBits(diff, cat) : 0, cat);
   return !failed_;
 }
 
 template <bool kCount>
-void ProgressiveEncoder::acFirst(const int16_t* block) {
+void ProgressiveEncoder::acFirst(const int16_t* block, BitWriter& w) {
   const uint64_t band = bandBits(scan_.ss, scan_.se);
   uint64_t bits = shiftedMasks(block, scan_.al).nonZero & band;
   int prev = scan_.ss - 1;
@@ -115,9 +126,9 @@ void ProgressiveEncoder::acFirst(const int16_t* block) {
     bits &= bits - 1;
     int run = k - prev - 1;
     prev = k;
-    emitEobRun<kCount>();
+    emitEobRun<kCount>(w);
     while (run > 15) {
-      emitCodedValue<kCount>(acTable_, acCounts_, kZrl, 0, 0);
+      emitCodedValue<kCount>(w, acTable_, acCounts_, kZrl, 0, 0);
       run -= 16;
     }
     int v = block[kZigzagToNatural[k]];
@@ -129,16 +140,16 @@ void ProgressiveEncoder::acFirst(const int16_t* block) {
     }
     // A negative value sends the bit-inverse of its shifted magnitude.
     uint32_t value = static_cast<uint32_t>(v < 0 ? ~m : m) & ((1u << cat) - 1);
-    emitCodedValue<kCount>(acTable_, acCounts_, (run << 4) + cat, value, cat);
+    emitCodedValue<kCount>(w, acTable_, acCounts_, (run << 4) + cat, value, cat);
   }
   if (prev < scan_.se) {
     ++eobRun_;
-    if (eobRun_ == kMaxEobRun) emitEobRun<kCount>();
+    if (eobRun_ == kMaxEobRun) emitEobRun<kCount>(w);
   }
 }
 
 template <bool kCount>
-void ProgressiveEncoder::acRefine(const int16_t* block) {
+void ProgressiveEncoder::acRefine(const int16_t* block, BitWriter& w) {
   const uint64_t band = bandBits(scan_.ss, scan_.se);
   CoefficientMasks masks = shiftedMasks(block, scan_.al);
   uint64_t ones = masks.ones & band;
@@ -160,10 +171,10 @@ void ProgressiveEncoder::acRefine(const int16_t* block) {
     // ZRL here, each followed by the correction bits of the coefficients it
     // passes over; zeros after the last new coefficient fold into the EOB.
     while (run > 15 && k <= eobPos) {
-      emitEobRun<kCount>();
-      emitCodedValue<kCount>(acTable_, acCounts_, kZrl, 0, 0);
+      emitEobRun<kCount>(w);
+      emitCodedValue<kCount>(w, acTable_, acCounts_, kZrl, 0, 0);
       run -= 16;
-      emitBits<kCount>(correction_.data() + start, count);
+      emitBits<kCount>(w, correction_.data() + start, count);
       start = 0;
       count = 0;
     }
@@ -172,10 +183,10 @@ void ProgressiveEncoder::acRefine(const int16_t* block) {
       correction_[start + count++] = static_cast<uint8_t>(m & 1);
       continue;
     }
-    emitEobRun<kCount>();
-    emitCodedValue<kCount>(acTable_, acCounts_, (run << 4) + 1,
+    emitEobRun<kCount>(w);
+    emitCodedValue<kCount>(w, acTable_, acCounts_, (run << 4) + 1,
                            block[kZigzagToNatural[k]] > 0 ? 1u : 0u, 1);
-    emitBits<kCount>(correction_.data() + start, count);
+    emitBits<kCount>(w, correction_.data() + start, count);
     start = 0;
     count = 0;
     run = 0;
@@ -184,17 +195,18 @@ void ProgressiveEncoder::acRefine(const int16_t* block) {
   if (run > 0 || count > 0) {
     ++eobRun_;
     correctionCount_ = start + count;
-    if (eobRun_ == kMaxEobRun || correctionCount_ > kMaxCorrectionBits - 63) emitEobRun<kCount>();
+    if (eobRun_ == kMaxEobRun || correctionCount_ > kMaxCorrectionBits - 63) emitEobRun<kCount>(w);
   }
 }
 
 void ProgressiveEncoder::restart(int number) {
   if (out_) {
-    emitEobRun<false>();
+    emitEobRun<false>(*out_);
     out_->flushToByte();
     out_->marker(static_cast<uint8_t>(0xD0 + number));
   } else {
-    emitEobRun<true>();
+    BitWriter none;
+    emitEobRun<true>(none);
   }
   if (dcScan_) {
     lastDc_.fill(0);
@@ -206,10 +218,11 @@ void ProgressiveEncoder::restart(int number) {
 
 bool ProgressiveEncoder::finish() {
   if (out_) {
-    emitEobRun<false>();
+    emitEobRun<false>(*out_);
     out_->flushToByte();
   } else {
-    emitEobRun<true>();
+    BitWriter none;
+    emitEobRun<true>(none);
   }
   return !failed_;
 }

@@ -36,18 +36,23 @@ class ProgressiveEncoder {
  private:
   // Counting passes (kCount) and output passes share every decision; the
   // flag is a template argument so the hot loops carry no run-time test.
+  // Output goes to `w`, a local copy of the writer for the block (unused
+  // when counting).
   template <bool kCount>
-  bool dcFirst(const int16_t* block, int i);
+  bool codeBlock(const int16_t* block, int i, BitWriter& w);
   template <bool kCount>
-  void acFirst(const int16_t* block);
+  bool dcFirst(const int16_t* block, int i, BitWriter& w);
   template <bool kCount>
-  void acRefine(const int16_t* block);
+  void acFirst(const int16_t* block, BitWriter& w);
   template <bool kCount>
-  void emitCodedValue(const DerivedTable* t, SymbolCounts* c, int symbol, uint32_t bits, int n);
+  void acRefine(const int16_t* block, BitWriter& w);
   template <bool kCount>
-  void emitBits(const uint8_t* bits, int count);
+  void emitCodedValue(BitWriter& w, const DerivedTable* t, SymbolCounts* c, int symbol, uint32_t bits,
+                      int n);
   template <bool kCount>
-  void emitEobRun();
+  void emitBits(BitWriter& w, const uint8_t* bits, int count);
+  template <bool kCount>
+  void emitEobRun(BitWriter& w);
 
   // A run is emitted before it overflows 15 bits, and before the buffered
   // correction bits could overflow when the next block adds up to 63.

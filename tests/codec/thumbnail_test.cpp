@@ -118,7 +118,9 @@ TEST_P(ThumbnailOrientationTest, PixelsComeFromTheSampledPositionsTurnedUpright)
 
 INSTANTIATE_TEST_SUITE_P(Orientations, ThumbnailOrientationTest, ::testing::ValuesIn(kPlacements),
                          [](const ::testing::TestParamInfo<Placement>& i) {
-                           return "o" + std::to_string(i.param.orientation);
+                           std::string name = "o";
+                           name += std::to_string(i.param.orientation);
+                           return name;
                          });
 
 TEST(Thumbnail, FactsOfTheFile) {
