@@ -91,6 +91,7 @@ void fillTransformRequest(const SaveRequest& r, TransformRequest& t) {
   t.tintCb = r.tintCb;
   t.tintCr = r.tintCr;
   t.brightness = r.brightness;
+  t.brightnessState = r.brightnessState;
   t.background = r.background;
   t.pixelImages = r.pixelImages;
   t.rectangles = r.rectangles;

@@ -12,6 +12,10 @@
 
 namespace fnw {
 
+// The brightness copy a document keeps between passes (defined with the
+// colour operations).
+struct BrightnessState;
+
 // The operation of a pass. The values are the ones the settings, the batch
 // log and the dialogs use, so they are fixed.
 enum class EditOp : int32_t {
@@ -75,6 +79,9 @@ struct SaveRequest {
   int tintCb = 0;  // -128..127
   int tintCr = 0;
   int brightness = 0;
+  // Where a brightness begin keeps the luma DC values and where shifts and the
+  // cancel read them; the document's.
+  BrightnessState* brightnessState = nullptr;
 
   // Pixel edits: the document's decoded picture and the images laid over it,
   // one per rectangle. For EditOp::CropWrite the first rectangle is the crop.

@@ -28,6 +28,7 @@ struct TransformRequest {
   int tintCb = 0;
   int tintCr = 0;
   int brightness = 0;
+  BrightnessState* brightnessState = nullptr;
   const PixelImage* background = nullptr;
   const std::vector<PixelImage>* pixelImages = nullptr;
   std::vector<PixelRect> rectangles;
