@@ -112,6 +112,14 @@ std::vector<MutationCase> mutationCases() {
        {kNoImage, text(257)}},
       {"Precision12", [=](Segments& s) { sof(s).body[0] = 12; }, false, {kNoImage, text(235)}},
       {"TooWide", [=](Segments& s) { sof(s).body[3] = 0xFF, sof(s).body[4] = 0xEE; }, false, {kNoImage, text(234)}},
+      {"ElevenComponents",
+       [=](Segments& s) {
+         auto& f = sof(s).body;
+         f.resize(6);
+         f[5] = 11;
+         for (uint8_t id = 1; id <= 11; ++id) f.insert(f.end(), {id, 0x11, 0});
+       },
+       false, {kNoImage, text(236)}},
       {"SamplingFactorFive", [=](Segments& s) { sof(s).body[7] = 0x52; }, false, {kNoImage, text(237)}},
       {"QuantTableNumberFour", [=](Segments& s) { sof(s).body[8] = 4; }, false, {text(239)}},
       {"QuantTableNeverDefined", [=](Segments& s) { sof(s).body[11] = 3; }, false, {text(239)}},

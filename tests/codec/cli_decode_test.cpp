@@ -1,0 +1,80 @@
+// fennaway-cli info / decode / thumb: output, messages and exit statuses.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_support.h"
+
+namespace fnw {
+namespace {
+
+std::string cli() { return FNW_CLI_PATH; }
+
+TEST(CliDecode, InfoPrintsTheFacts) {
+  std::string out;
+  ASSERT_EQ(test::run(cli() + " info '" + test::sourcePath("samples/sample.jpg") + "' 2>/dev/null", &out), 0);
+  EXPECT_NE(out.find("width: 1280\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("height: 960\n"), std::string::npos);
+  EXPECT_NE(out.find("colour: YCbCr\n"), std::string::npos);
+  EXPECT_NE(out.find("mcu: 16x16\n"), std::string::npos);
+  EXPECT_NE(out.find("exif date: 2004:10:05 12:34:56\n"), std::string::npos);
+  EXPECT_NE(out.find("exif orientation: 1\n"), std::string::npos);
+  ASSERT_EQ(test::run(cli() + " info '" + test::fixture("s2x2_prog.jpg") + "'", &out), 0);
+  EXPECT_NE(out.find("traits: PO\n"), std::string::npos) << out;
+  ASSERT_EQ(test::run(cli() + " info '" + test::fixture("s2x2_rst1.jpg") + "'", &out), 0);
+  EXPECT_NE(out.find("traits: R\n"), std::string::npos) << out;
+}
+
+TEST(CliDecode, DecodeWritesTheBitmapDjpegWrites) {
+  std::string dir = test::tempDir();
+  std::string file = test::fixture("s2x1_127x93.jpg");
+  ASSERT_EQ(test::run(cli() + " decode '" + file + "' '" + dir + "/o.bmp'"), 0);
+  test::Bmp ours = test::readBmp(dir + "/o.bmp");
+  test::Bmp theirs = test::djpegBmp(file);
+  EXPECT_EQ(ours.width, 127);
+  EXPECT_EQ(ours.rows, theirs.rows);
+}
+
+TEST(CliDecode, WarningsGoToStderrAndStillSucceed) {
+  std::string dir = test::tempDir();
+  std::vector<uint8_t> f = test::readFile(test::fixture("s2x2_320x240.jpg"));
+  f.resize(f.size() * 2 / 3);
+  test::writeFile(dir + "/cut.jpg", f);
+  std::string err;
+  ASSERT_EQ(test::run(cli() + " decode '" + dir + "/cut.jpg' '" + dir + "/o.bmp' 2>&1 >/dev/null", &err), 0);
+  EXPECT_EQ(err, "データが中断しています\n");
+  EXPECT_EQ(test::readBmp(dir + "/o.bmp").height, 240);
+}
+
+TEST(CliDecode, FailuresAndUsage) {
+  std::string dir = test::tempDir();
+  test::writeFile(dir + "/empty.jpg", {});
+  std::string err;
+  EXPECT_EQ(test::run(cli() + " decode '" + dir + "/empty.jpg' '" + dir + "/o.bmp' 2>&1", &err), 1);
+  EXPECT_EQ(err, "このＪＰＥＧファイルには画像がありません\n画像データの開始マークがみつかりません\n");
+  EXPECT_EQ(test::run(cli() + " info '" + dir + "/missing.jpg' 2>&1", &err), 1);
+  EXPECT_EQ(err, "読めません\n");
+  EXPECT_EQ(test::run(cli() + " decode onlyone 2>/dev/null"), 2);
+  EXPECT_EQ(test::run(cli() + " thumb a b --bogus 2>/dev/null"), 2);
+  EXPECT_EQ(test::run(cli() + " nosuchcommand 2>/dev/null"), 2);
+  EXPECT_EQ(test::run(cli() + " 2>/dev/null"), 2);
+}
+
+TEST(CliDecode, ThumbTurnsUprightUnlessAsked) {
+  std::string dir = test::tempDir();
+  std::string file = dir + "/o6.jpg";
+  ASSERT_EQ(test::run("cp '" + test::fixture("s2x2_320x240.jpg") + "' '" + file +
+                      "' && exiftool -q -overwrite_original -Orientation#=6 '" + file + "'"),
+            0);
+  ASSERT_EQ(test::run(cli() + " thumb '" + file + "' '" + dir + "/t.bmp'"), 0);
+  test::Bmp t = test::readBmp(dir + "/t.bmp");
+  EXPECT_EQ(t.width, 72);
+  EXPECT_EQ(t.height, 96);
+  ASSERT_EQ(test::run(cli() + " thumb '" + file + "' '" + dir + "/u.bmp' --no-autorotate"), 0);
+  test::Bmp u = test::readBmp(dir + "/u.bmp");
+  EXPECT_EQ(u.width, 96);
+  EXPECT_EQ(u.height, 72);
+}
+
+}  // namespace
+}  // namespace fnw
