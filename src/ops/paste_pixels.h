@@ -36,9 +36,11 @@ struct PasteCanvas {
 };
 
 // The canvas of a pass: the destination's frame size, sampling factors,
-// quantisation tables and colour space, with the block arrays the
-// destination components point at.
-PasteCanvas pasteCanvasOf(const EncodeJob& destination, const DcRange& lumaDc);
+// quantisation tables and colour space, over the arrays the encoder will read
+// (the workspace when the request uses one, else the source's), with the
+// source's DC extremes.
+PasteCanvas pasteCanvasOf(const EncodeJob& destination, TransformSource& source,
+                          TransformRequest& request);
 
 // Lays each image over the canvas at the left and top of its rectangle (the
 // image's own width and height count; negative positions are clipped). Pixels
