@@ -1,0 +1,54 @@
+#include "save_flags.h"
+
+#include <sstream>
+
+namespace fnw::cli {
+
+namespace {
+
+bool parseKeep(const std::string& list, SaveRequest& request, std::string& error) {
+  request.keepExif = request.keepComment = request.keepOther = false;
+  std::stringstream items(list);
+  std::string item;
+  while (std::getline(items, item, ',')) {
+    if (item == "exif") {
+      request.keepExif = true;
+    } else if (item == "comment") {
+      request.keepComment = true;
+    } else if (item == "other") {
+      request.keepOther = true;
+    } else {
+      error = "--keep takes exif, comment and other, not '" + item + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+FlagResult parseSaveFlag(const Args& args, std::size_t& i, SaveRequest& request, std::string& error) {
+  const std::string& a = args[i];
+  if (a == "--progressive") {
+    request.progressive = true;
+  } else if (a == "--optimize") {
+    request.optimise = true;
+  } else if (a == "--restart") {
+    request.restartPerRow = true;
+  } else if (a == "--no-successive") {
+    request.successive = false;
+  } else if (a == "--reset-orientation") {
+    request.resetOrientation = true;
+  } else if (a == "--keep") {
+    if (i + 1 >= args.size()) {
+      error = "--keep needs a list";
+      return FlagResult::Error;
+    }
+    if (!parseKeep(args[++i], request, error)) return FlagResult::Error;
+  } else {
+    return FlagResult::NotMine;
+  }
+  return FlagResult::Taken;
+}
+
+}  // namespace fnw::cli

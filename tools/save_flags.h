@@ -1,0 +1,22 @@
+// The save options shared by the commands that write JPEG files: edit,
+// split and batch take the same flags.
+#pragma once
+
+#include <string>
+
+#include "codec/save_request.h"
+#include "commands.h"
+
+namespace fnw::cli {
+
+inline constexpr const char* kSaveFlagsUsage =
+    "[--progressive] [--optimize] [--restart] [--no-successive] [--keep LIST] [--reset-orientation]";
+
+enum class FlagResult { NotMine, Taken, Error };
+
+// Takes args[i] (and its value, advancing i) when it is a save flag.
+// LIST for --keep is a comma-separated subset of exif, comment and other; an
+// empty list keeps nothing. On Error, `error` says why.
+FlagResult parseSaveFlag(const Args& args, std::size_t& i, SaveRequest& request, std::string& error);
+
+}  // namespace fnw::cli
