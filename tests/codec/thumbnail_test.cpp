@@ -205,6 +205,31 @@ TEST(Thumbnail, LargePicturesUseTheBlockAverage) {
   EXPECT_LT(worst, 12.0);
 }
 
+TEST(Thumbnail, ProgressiveCopyOfAPictureGivesTheSameThumbnail) {
+  // jpegtran rewrites the same coefficients as progressive scans; DC-only
+  // decoding reads only the DC scans of it and must land on the same pixels.
+  std::string base = largePicture("large_444.jpg", "-quality 90 -sample 1x1");
+  // DC in one full-precision scan: thumbnails skip DC refinement scans, so an
+  // exact comparison needs a script without them.
+  std::string prog = test::fixture("large_444_prog.jpg");
+  std::string script = test::fixture("dc_full.scans");
+  test::writeFile(script, {});
+  ASSERT_EQ(test::run("printf '0,1,2: 0 0 0 0;\\n0: 1 5 0 0;\\n0: 6 63 0 0;\\n1: 1 63 0 0;\\n2: 1 63 0 0;\\n' > '" +
+                      script + "' && jpegtran -scans '" + script + "' -outfile '" + prog + "' '" + base + "'"),
+            0);
+  ThumbnailInfo a, b;
+  ASSERT_TRUE(openThumbnail(base, ThumbnailOptions{}, a));
+  ASSERT_TRUE(openThumbnail(prog, ThumbnailOptions{}, b));
+  EXPECT_EQ(b.flags & 8, 8u);
+  EXPECT_EQ(a.bitmap.bytes, b.bitmap.bytes);
+  CollectingSink sink;
+  OpenImage x, y;
+  ASSERT_TRUE(openPicture(x, base, true, sink));
+  ASSERT_TRUE(openPicture(y, prog, true, sink));
+  EXPECT_TRUE(sink.messages.empty());
+  EXPECT_EQ(x.bitmap.bytes, y.bitmap.bytes);
+}
+
 TEST(Thumbnail, DecodesOnSeveralThreadsWithoutInterference) {
   const std::vector<std::string> files = {"s2x2_320x240.jpg", "s2x1_prog.jpg", "grey_127x93.jpg", "s4x1_rst1.jpg"};
   std::vector<std::vector<uint8_t>> expected;
