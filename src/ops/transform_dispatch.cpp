@@ -1,5 +1,9 @@
 #include "ops/transform_dispatch.h"
 
+#include "codec/metadata_writer.h"
+#include "ops/block_transforms.h"
+#include "ops/colour_ops.h"
+
 namespace fnw {
 
 namespace {
@@ -13,7 +17,7 @@ bool isWholePictureCrop(const TransformSource& source, const TransformRequest& r
 }
 
 bool operationAvailable(const TransformSource& source, const TransformRequest& request) {
-  if (request.colourFlags != ColourFlags::None) return false;
+  if (isBlockTransform(request.op)) return true;
   switch (request.op) {
     case EditOp::None:
       return true;
@@ -31,13 +35,28 @@ bool prepareDestination(const TransformSource& source, TransformRequest& request
     errorCode = kErrOperationUnavailable;
     return false;
   }
-  request.outComponents = source.frame.componentCount();
+  bool toggleInvert = false;
+  request.outComponents = colourOutputComponents(request.colourFlags, source.colourType,
+                                                 source.frame.componentCount(), toggleInvert);
+  // A YCCK picture stores its first component inverted; dropping K for grey
+  // or tint needs one more inversion.
+  if (toggleInvert) {
+    request.colourFlags = static_cast<ColourFlags>(static_cast<uint32_t>(request.colourFlags) ^
+                                                   static_cast<uint32_t>(ColourFlags::Invert));
+  }
   request.usesWorkspace = false;
+  if (needsWorkspace(request.op) && !allocateTransposedWorkspace(source, request)) {
+    errorCode = kErrOutOfMemory;
+    return false;
+  }
   return true;
 }
 
 bool adjustDestination(EncodeJob& destination, TransformSource& source, TransformRequest& request,
                        int& errorCode) {
+  if (!adjustColourLayout(destination, request.colourFlags, errorCode)) return false;
+  adjustGeometry(destination, request.op);
+  defineMissingTables(destination);
   const std::size_t count = destination.components.size();
   for (std::size_t i = 0; i < count; ++i) {
     BlockArray* blocks = nullptr;
@@ -57,14 +76,26 @@ bool adjustDestination(EncodeJob& destination, TransformSource& source, Transfor
   return true;
 }
 
-bool applyTransform(EncodeJob&, TransformSource& source, TransformRequest& request, MessageSink&,
-                    int& errorCode) {
-  // Nothing moves for the operations available so far; anything else was
-  // refused when the destination was prepared.
+bool applyTransform(EncodeJob& destination, TransformSource& source, TransformRequest& request,
+                    MessageSink&, int& errorCode) {
   if (!operationAvailable(source, request)) {
     errorCode = kErrOperationUnavailable;
     return false;
   }
+  const ColourFlags colour = request.colourFlags;
+  if (hasFlag(colour, ColourFlags::Brightness) &&
+      !applyBrightness(destination, source, request.brightness, request.brightnessState,
+                       errorCode)) {
+    return false;
+  }
+  if (hasFlag(colour, ColourFlags::Invert) && !applyInvert(source, errorCode)) return false;
+  if (hasFlag(colour, ColourFlags::Tint) &&
+      !applyTint(destination, source, request.tintCb, request.tintCr, errorCode)) {
+    return false;
+  }
+  if (isBlockTransform(request.op)) return applyBlockTransform(destination, source, request, errorCode);
+  // EditOp::None: the colour steps were all; the whole-picture crop moves
+  // nothing.
   return true;
 }
 
