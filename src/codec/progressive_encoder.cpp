@@ -179,8 +179,11 @@ void ProgressiveEncoder::acRefine(const int16_t* block, BitWriter& w) {
       count = 0;
     }
     if (!((ones >> k) & 1)) {  // already non-zero: one correction bit
-      int m = std::abs(block[kZigzagToNatural[k]]) >> scan_.al;
-      correction_[start + count++] = static_cast<uint8_t>(m & 1);
+      if constexpr (!kCount) {  // counting needs only how many there are
+        int m = std::abs(block[kZigzagToNatural[k]]) >> scan_.al;
+        correction_[start + count] = static_cast<uint8_t>(m & 1);
+      }
+      ++count;
       continue;
     }
     emitEobRun<kCount>(w);
