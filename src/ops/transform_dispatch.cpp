@@ -3,26 +3,20 @@
 #include "codec/metadata_writer.h"
 #include "ops/block_transforms.h"
 #include "ops/colour_ops.h"
+#include "ops/crop.h"
+#include "ops/paste_pixels.h"
 
 namespace fnw {
 
 namespace {
 
-// A crop that keeps the whole picture at its own size moves no block.
-bool isWholePictureCrop(const TransformSource& source, const TransformRequest& request) {
-  if (request.fixedSize || request.rectangles.empty()) return false;
-  const PixelRect& r = request.rectangles.front();
-  return r.left == 0 && r.top == 0 && r.right == source.frame.width &&
-         r.bottom == source.frame.height;
-}
-
-bool operationAvailable(const TransformSource& source, const TransformRequest& request) {
+bool operationAvailable(const TransformSource&, const TransformRequest& request) {
   if (isBlockTransform(request.op)) return true;
   switch (request.op) {
     case EditOp::None:
-      return true;
     case EditOp::CropWrite:
-      return isWholePictureCrop(source, request);
+    case EditOp::PastePixels:
+      return true;
     default:
       return false;
   }
@@ -49,6 +43,9 @@ bool prepareDestination(const TransformSource& source, TransformRequest& request
     errorCode = kErrOutOfMemory;
     return false;
   }
+  if (request.op == EditOp::CropWrite && !prepareCropDestination(source, request, errorCode)) {
+    return false;
+  }
   return true;
 }
 
@@ -56,6 +53,10 @@ bool adjustDestination(EncodeJob& destination, TransformSource& source, Transfor
                        int& errorCode) {
   if (!adjustColourLayout(destination, request.colourFlags, errorCode)) return false;
   adjustGeometry(destination, request.op);
+  if (request.op == EditOp::CropWrite &&
+      !adjustCropDestination(destination, source, request, errorCode)) {
+    return false;
+  }
   defineMissingTables(destination);
   const std::size_t count = destination.components.size();
   for (std::size_t i = 0; i < count; ++i) {
@@ -77,7 +78,7 @@ bool adjustDestination(EncodeJob& destination, TransformSource& source, Transfor
 }
 
 bool applyTransform(EncodeJob& destination, TransformSource& source, TransformRequest& request,
-                    MessageSink&, int& errorCode) {
+                    MessageSink& sink, int& errorCode) {
   if (!operationAvailable(source, request)) {
     errorCode = kErrOperationUnavailable;
     return false;
@@ -94,8 +95,9 @@ bool applyTransform(EncodeJob& destination, TransformSource& source, TransformRe
     return false;
   }
   if (isBlockTransform(request.op)) return applyBlockTransform(destination, source, request, errorCode);
-  // EditOp::None: the colour steps were all; the whole-picture crop moves
-  // nothing.
+  if (request.op == EditOp::CropWrite) return cropWrite(destination, source, request, sink, errorCode);
+  if (request.op == EditOp::PastePixels) return pasteStep(destination, source, request, errorCode);
+  // EditOp::None: the colour steps were all.
   return true;
 }
 
