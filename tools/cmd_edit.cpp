@@ -1,44 +1,142 @@
-// fennaway-cli edit: one save-to-file pass over the whole picture, with the
-// save options of the save dialog.
+// fennaway-cli edit IN OUT: the edits of the shell's commands, run as
+// in-memory passes on the document in a fixed order, then one save pass with
+// the save dialog's options.
+//
+// Adding an edit: give it a field in EditPlan, a row in kFlags that fills the
+// field, and a stage in runStages at its place in the order.
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli_support.h"
-#include "codec/open_image.h"
-#include "codec/open_picture.h"
 #include "codec/save_request.h"
 #include "commands.h"
-#include "ops/transform_dispatch.h"
+#include "ops/cbcr_colour.h"
+#include "ops/colour_ops.h"
+#include "ops/document.h"
+#include "ops/orientation.h"
+#include "res/string_table.h"
 
 namespace fnw::cli {
 
 namespace {
 
+// Everything the command line asks for.
+struct EditPlan {
+  std::vector<std::string> files;
+  // One picture of the rotate/colour dialog (0..7), -1 when none was named.
+  int orientation = -1;
+  bool autoRotate = false;
+  ColourFlags colour = ColourFlags::None;  // invert, grey, tint
+  int tintCb = 0;
+  int tintCr = 0;
+  bool brightness = false;
+  int brightnessLevels = 0;
+  SaveOptions save;
+};
+
+// A usage problem found while reading the arguments.
+struct UsageProblem {
+  std::string why;
+};
+
+bool parseInt(const std::string& text, int& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (*end != '\0' || v < -1000000 || v > 1000000) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+void setOrientation(EditPlan& plan, int choice) {
+  if (plan.orientation >= 0 && plan.orientation != choice) {
+    throw UsageProblem{"only one of --rotate, --mirror, --transpose and --transverse"};
+  }
+  plan.orientation = choice;
+}
+
+void addColour(EditPlan& plan, ColourFlags flag) { plan.colour = plan.colour | flag; }
+
 // LIST: a comma-separated subset of exif, comment, other; an empty list keeps
 // nothing.
-bool parseKeep(const std::string& list, SaveRequest& request) {
-  request.keepExif = request.keepComment = request.keepOther = false;
+void parseKeep(const std::string& list, SaveOptions& save) {
+  save.keepExif = save.keepComment = save.keepOther = false;
   std::stringstream items(list);
   std::string item;
   while (std::getline(items, item, ',')) {
     if (item == "exif") {
-      request.keepExif = true;
+      save.keepExif = true;
     } else if (item == "comment") {
-      request.keepComment = true;
+      save.keepComment = true;
     } else if (item == "other") {
-      request.keepOther = true;
+      save.keepOther = true;
     } else {
-      std::cerr << "fennaway-cli edit: --keep takes exif, comment and other, not '" << item << "'\n";
-      return false;
+      throw UsageProblem{"--keep takes exif, comment and other, not '" + item + "'"};
     }
   }
-  return true;
 }
 
+struct Flag {
+  const char* name;
+  bool takesValue;
+  void (*apply)(EditPlan& plan, const std::string& value);
+};
+
+const Flag kFlags[] = {
+    // Orientation: the dialog's pictures 1, 2, 3 (turns), 4 and 6 (mirrors),
+    // 7 (transpose) and 5 (transverse).
+    {"--rotate", true,
+     [](EditPlan& p, const std::string& v) {
+       if (v == "90") setOrientation(p, 1);
+       else if (v == "180") setOrientation(p, 2);
+       else if (v == "270") setOrientation(p, 3);
+       else throw UsageProblem{"--rotate takes 90, 180 or 270"};
+     }},
+    {"--mirror", true,
+     [](EditPlan& p, const std::string& v) {
+       if (v == "h") setOrientation(p, 4);
+       else if (v == "v") setOrientation(p, 6);
+       else throw UsageProblem{"--mirror takes h or v"};
+     }},
+    {"--transpose", false, [](EditPlan& p, const std::string&) { setOrientation(p, 7); }},
+    {"--transverse", false, [](EditPlan& p, const std::string&) { setOrientation(p, 5); }},
+    {"--auto-rotate", false, [](EditPlan& p, const std::string&) { p.autoRotate = true; }},
+    // Colour, as the dialog's boxes.
+    {"--invert", false, [](EditPlan& p, const std::string&) { addColour(p, ColourFlags::Invert); }},
+    {"--grey", false, [](EditPlan& p, const std::string&) { addColour(p, ColourFlags::Grey); }},
+    {"--tint", true,
+     [](EditPlan& p, const std::string& v) {
+       std::string pair = v;
+       const std::size_t comma = pair.find(',');
+       if (comma != std::string::npos) pair[comma] = ' ';
+       const std::optional<CbCr> c = parseColourText(pair);
+       if (!c) throw UsageProblem{"--tint takes CB,CR, each -128..127"};
+       addColour(p, ColourFlags::Tint);
+       p.tintCb = c->cb;
+       p.tintCr = c->cr;
+     }},
+    {"--brightness", true,
+     [](EditPlan& p, const std::string& v) {
+       if (!parseInt(v, p.brightnessLevels)) throw UsageProblem{"--brightness takes a number"};
+       p.brightness = true;
+     }},
+    // Save options.
+    {"--progressive", false, [](EditPlan& p, const std::string&) { p.save.progressive = true; }},
+    {"--optimize", false, [](EditPlan& p, const std::string&) { p.save.optimise = true; }},
+    {"--restart", false, [](EditPlan& p, const std::string&) { p.save.restartPerRow = true; }},
+    {"--no-successive", false, [](EditPlan& p, const std::string&) { p.save.successive = false; }},
+    {"--keep", true, [](EditPlan& p, const std::string& v) { parseKeep(v, p.save); }},
+    {"--reset-orientation", false,
+     [](EditPlan& p, const std::string&) { p.save.resetOrientationSetting = true; }},
+};
+
 constexpr const char* kUsageText =
-    "IN OUT [--progressive] [--optimize] [--restart] [--no-successive] [--keep LIST] "
+    "IN OUT [--rotate 90|180|270 | --mirror h|v | --transpose | --transverse] [--auto-rotate] "
+    "[--invert] [--grey | --tint CB,CR] [--brightness N] "
+    "[--progressive] [--optimize] [--restart] [--no-successive] [--keep LIST] "
     "[--reset-orientation]";
 
 int usageError(const std::string& why) {
@@ -46,45 +144,87 @@ int usageError(const std::string& why) {
   return cli::usageError("edit", kUsageText);
 }
 
-int runEdit(const Args& args) {
-  SaveRequest request;
-  request.op = EditOp::CropWrite;  // the whole picture: no rectangle given
-  std::vector<std::string> files;
+void parseArgs(const Args& args, EditPlan& plan) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--progressive") {
-      request.progressive = true;
-    } else if (a == "--optimize") {
-      request.optimise = true;
-    } else if (a == "--restart") {
-      request.restartPerRow = true;
-    } else if (a == "--no-successive") {
-      request.successive = false;
-    } else if (a == "--reset-orientation") {
-      request.resetOrientation = true;
-    } else if (a == "--keep") {
-      if (i + 1 >= args.size()) return usageError("--keep needs a list");
-      if (!parseKeep(args[++i], request)) return kUsage;
+    const Flag* flag = nullptr;
+    for (const Flag& f : kFlags) {
+      if (a == f.name) flag = &f;
+    }
+    if (flag != nullptr) {
+      if (flag->takesValue && i + 1 >= args.size()) {
+        throw UsageProblem{std::string(flag->name) + " needs a value"};
+      }
+      flag->apply(plan, flag->takesValue ? args[++i] : std::string());
     } else if (a.size() > 1 && a[0] == '-') {
-      return usageError("unknown option " + a);
+      throw UsageProblem{"unknown option " + a};
     } else {
-      files.push_back(a);
+      plan.files.push_back(a);
     }
   }
-  if (files.size() != 2) return usageError("needs an input and an output file");
+  if (plan.files.size() != 2) throw UsageProblem{"needs an input and an output file"};
+  if (hasFlag(plan.colour, ColourFlags::Grey) && hasFlag(plan.colour, ColourFlags::Tint)) {
+    throw UsageProblem{"--grey and --tint exclude each other"};
+  }
+}
 
-  // The stream as an open keeps it: the whole file and an EOI, so a truncated
-  // file still ends in a marker.
+// The stages, in the order the edits are applied. Each returns an exit
+// status, kOk to go on.
+
+// One rotate/colour pass: the orientation (composed with the Exif one when
+// asked) and the colour boxes together, as the dialog runs them.
+int rotateColourStage(Document& doc, EditPlan& plan, MessageSink& sink) {
+  int choice = plan.orientation < 0 ? 0 : plan.orientation;
+  if (plan.autoRotate) {
+    const int exif = doc.image.exif.orientation;
+    if (exif >= 2 && exif <= 8) {
+      choice = composeWithExif(choice, exif);
+      std::cout << stringText(msg::kAutoRotate) << "\n";
+    }
+  }
+  return rotateColour(doc, choice, plan.colour, plan.tintCb, plan.tintCr,
+                      plan.save.resetOrientationSetting, sink)
+             ? kOk
+             : kFailed;
+}
+
+// Begin, then one shift; the slider's range bounds the shift because the
+// 16-bit DC arithmetic does not clip.
+int brightnessStage(Document& doc, EditPlan& plan, MessageSink& sink) {
+  if (!plan.brightness) return kOk;
+  if (doc.image.colourType != ColourType::YCbCr && doc.image.colourType != ColourType::Grey) {
+    std::cerr << "fennaway-cli edit: --brightness needs a YCbCr or greyscale picture\n";
+    return kFailed;
+  }
+  const BrightnessRange range = brightnessRange(doc);
+  if (!range.contains(plan.brightnessLevels)) {
+    return usageError("--brightness for this picture lies in " + std::to_string(range.minimum) +
+                      ".." + std::to_string(range.maximum));
+  }
+  if (!brightnessBegin(doc, sink)) return kFailed;
+  return brightnessShift(doc, plan.brightnessLevels, sink) ? kOk : kFailed;
+}
+
+int runStages(Document& doc, EditPlan& plan, MessageSink& sink) {
+  using Stage = int (*)(Document&, EditPlan&, MessageSink&);
+  for (Stage stage : {&rotateColourStage, &brightnessStage}) {
+    if (int status = stage(doc, plan, sink); status != kOk) return status;
+  }
+  return saveDocument(doc, plan.files[1], plan.save, sink) ? kOk : kFailed;
+}
+
+int runEdit(const Args& args) {
+  EditPlan plan;
+  try {
+    parseArgs(args, plan);
+  } catch (const UsageProblem& p) {
+    return usageError(p.why);
+  }
   StderrSink sink;
-  OpenImage image;
-  if (!readJpegFile(files[0], image.jpegBuffer, sink)) return kFailed;
-
-  request.image = &image;
-  request.path = files[1];
-  request.sourcePath = files[0];
-  request.factsFromStream = true;  // no display decode has filled the document
-
-  return runSavePass(request, sink) ? kOk : kFailed;
+  Document doc;
+  doc.displayDecode = false;  // nothing is shown: passes take their facts from the stream
+  if (!openDocument(doc, plan.files[0], sink)) return kFailed;
+  return runStages(doc, plan, sink);
 }
 
 const bool registered = registerCommand({"edit", kUsageText, &runEdit});

@@ -70,7 +70,9 @@ bool buildDestination(const CoefficientImage& source, ColourType colour,
 // two all-zero chrominance planes join the luminance one.
 void addTintPlanes(CoefficientImage& source) {
   if (source.frame.componentCount() != 1 || source.planes.size() != 1) return;
-  const BlockArray& luma = source.planes[0];
+  // Sizes copied out: adding planes moves the vector's elements.
+  const int wide = source.planes[0].blocksWide;
+  const int high = source.planes[0].blocksHigh;
   for (uint8_t id : {uint8_t{2}, uint8_t{3}}) {
     FrameComponent c = source.frame.components[0];
     c.id = id;
@@ -80,7 +82,7 @@ void addTintPlanes(CoefficientImage& source) {
     c.dcTable = c.acTable = 1;
     source.frame.components.push_back(c);
     BlockArray plane;
-    plane.allocate(luma.blocksWide, luma.blocksHigh);
+    plane.allocate(wide, high);
     source.planes.push_back(std::move(plane));
   }
 }

@@ -1,0 +1,164 @@
+#include "ops/document.h"
+
+#include "codec/coefficient_reader.h"
+#include "codec/marker_reader.h"
+#include "codec/open_picture.h"
+#include "codec/reader_context.h"
+#include "ops/orientation.h"
+#include "ops/transform_dispatch.h"
+#include "res/string_table.h"
+
+namespace fnw {
+
+namespace {
+
+// The facts of the stream's header, without decoding any scan: what a
+// document without a display decode still needs (size, MCU, colour type,
+// Exif orientation and date).
+bool readHeaderFacts(OpenImage& image, MessageSink& sink) {
+  ReaderContext ctx(image.jpegBuffer.data(), image.jpegBuffer.size(), sink);
+  const bool ok = readMarkers(ctx) == kMarkersScan && validateFrame(ctx);
+  if (!ok) {
+    if (ctx.errorCode == 0) ctx.setError(msg::kUnsupportedFormat);
+    ctx.reportError();
+    image.width = image.height = 0;
+    return false;
+  }
+  image.width = ctx.frame.width;
+  image.height = ctx.frame.height;
+  image.mcu = ctx.frame.mcuGeometry();
+  image.colourType = image.workingColourType = decideColourType(ctx);
+  image.quantRead = image.quantWorking = ctx.quant;
+  image.kept = std::move(ctx.kept);
+  image.exif = ctx.exif;
+  return true;
+}
+
+bool decodeDocument(Document& doc, bool fromDisk, MessageSink& sink) {
+  doc.rotated = false;
+  if (doc.displayDecode) return openPicture(doc.image, doc.path, fromDisk, sink);
+  if (fromDisk) {
+    doc.image.jpegBuffer.clear();
+    if (!readJpegFile(doc.path, doc.image.jpegBuffer, sink)) {
+      doc.image.width = doc.image.height = 0;
+      return false;
+    }
+  }
+  return readHeaderFacts(doc.image, sink);
+}
+
+bool brightnessAllowed(const Document& doc) {
+  return doc.image.colourType == ColourType::YCbCr || doc.image.colourType == ColourType::Grey;
+}
+
+bool brightnessPass(Document& doc, int argument, MessageSink& sink, int* errorCode) {
+  if (errorCode) *errorCode = 0;
+  if (!brightnessAllowed(doc)) return false;
+  SaveRequest r;
+  r.op = EditOp::None;
+  r.colourFlags = ColourFlags::Brightness;
+  r.brightness = argument;
+  return runInMemoryPass(doc, r, false, sink, errorCode);
+}
+
+}  // namespace
+
+bool openDocument(Document& doc, const std::string& path, MessageSink& sink) {
+  doc.path = path;
+  doc.brightness.clear();
+  return decodeDocument(doc, true, sink);
+}
+
+bool redecodeDocument(Document& doc, MessageSink& sink) { return decodeDocument(doc, false, sink); }
+
+bool resetDocument(Document& doc, MessageSink& sink) {
+  if (doc.path.empty()) return false;
+  doc.brightness.clear();
+  return decodeDocument(doc, true, sink);
+}
+
+bool runInMemoryPass(Document& doc, SaveRequest request, bool resetOrientationSetting,
+                     MessageSink& sink, int* errorCode) {
+  if (errorCode) *errorCode = 0;
+  if (request.op == EditOp::CropWrite) return false;  // writes a file: saveDocument
+  request.image = &doc.image;
+  request.path.clear();
+  // Edits accumulate in memory as plain baseline streams; only the saved file
+  // carries the user's options.
+  request.optimise = request.progressive = request.restartPerRow = false;
+  request.keepComment = request.keepExif = request.keepOther = true;
+  request.resetOrientation = resetOrientationSetting || doc.rotated;
+  request.brightnessState = &doc.brightness;
+  request.sourcePath = doc.path;
+  request.factsFromStream = !doc.displayDecode;
+  if (!runSavePass(request, sink, errorCode)) return false;
+  return redecodeDocument(doc, sink);
+}
+
+bool rotateColour(Document& doc, int choice, ColourFlags colour, int tintCb, int tintCr,
+                  bool resetOrientationSetting, MessageSink& sink, int* errorCode) {
+  if (errorCode) *errorCode = 0;
+  if (choice < 0 || choice >= static_cast<int>(kOrientationCodes.size())) return false;
+  const std::optional<EditOp> op = selectOp(kOrientationCodes[choice], colour);
+  if (!op) return true;  // nothing to do
+  SaveRequest r;
+  r.op = *op;
+  r.colourFlags = colour;
+  r.tintCb = tintCb;
+  r.tintCr = tintCr;
+  if (!runInMemoryPass(doc, r, resetOrientationSetting, sink, errorCode)) return false;
+  doc.rotated = true;
+  return true;
+}
+
+bool brightnessBegin(Document& doc, MessageSink& sink, int* errorCode) {
+  return brightnessPass(doc, kBrightnessBegin, sink, errorCode);
+}
+
+bool brightnessShift(Document& doc, int levels, MessageSink& sink, int* errorCode) {
+  // The two command values are not shifts.
+  if (levels == kBrightnessBegin || levels == kBrightnessCancel) return false;
+  return brightnessPass(doc, levels, sink, errorCode);
+}
+
+bool brightnessCancel(Document& doc, MessageSink& sink, int* errorCode) {
+  return brightnessPass(doc, kBrightnessCancel, sink, errorCode);
+}
+
+BrightnessRange brightnessRange(const Document& doc) {
+  if (doc.displayDecode && doc.image.hasPicture()) return brightnessSliderRange(doc.image.dcRange);
+  SilentSink silent;
+  CoefficientImage coef;
+  if (!readCoefficients(doc.image.jpegBuffer.data(), doc.image.jpegBuffer.size(), silent, coef)) {
+    return {};
+  }
+  return brightnessSliderRange(coef.dcRange);
+}
+
+bool saveDocument(Document& doc, const std::string& outPath, const SaveOptions& options,
+                  MessageSink& sink, int* errorCode) {
+  if (errorCode) *errorCode = 0;
+  SaveRequest r;
+  r.image = &doc.image;
+  r.op = EditOp::CropWrite;
+  r.path = outPath;
+  r.sourcePath = doc.path;
+  r.optimise = options.optimise;
+  r.progressive = options.progressive;
+  r.restartPerRow = options.restartPerRow;
+  r.successive = options.successive;
+  r.keepComment = options.keepComment;
+  r.keepExif = options.keepExif;
+  r.keepOther = options.keepOther;
+  r.resetOrientation = options.resetOrientationSetting || doc.rotated;
+  if (options.hasCrop) r.rectangles.push_back(options.crop);
+  r.fixedSize = options.fixedSize;
+  r.fixedWidth = options.fixedWidth;
+  r.fixedHeight = options.fixedHeight;
+  r.marginColour = options.marginColour;
+  r.brightness = 100;
+  r.factsFromStream = !doc.displayDecode;
+  return runSavePass(r, sink, errorCode);
+}
+
+}  // namespace fnw
