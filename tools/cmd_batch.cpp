@@ -1,0 +1,254 @@
+// fennaway-cli batch: the batch job over a folder, with the log on stdout as
+// the batch dialog's log box shows it.
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "batch/batch_choices.h"
+#include "batch/batch_job.h"
+#include "cli_support.h"
+#include "commands.h"
+#include "ops/cbcr_colour.h"
+#include "save_flags.h"
+#include "settings/settings_store.h"
+
+namespace fnw::cli {
+
+namespace {
+
+using batch::BatchChoices;
+
+constexpr const char* kUsageText =
+    "INDIR OUTDIR [--rotate 90|180|270 | --mirror h|v | --transpose | --transverse] "
+    "[--auto-rotate] [--invert] [--grey | --tint CB,CR] [--crop L,T,W,H | --cut-off INDEX|W:H] "
+    "[--block-unit] [--date] [--fixed-size WxH[,RRGGBB]] [--holes LIST] [save flags] "
+    "[--suffix S] [--jobs N] [--overwrite] [--ini PATH]";
+
+int usageError(const std::string& why) {
+  std::cerr << "fennaway-cli batch: " << why << "\n";
+  return cli::usageError("batch", kUsageText);
+}
+
+struct UsageProblem {
+  std::string why;
+};
+
+int number(const std::string& text, const char* flag) {
+  try {
+    std::size_t used = 0;
+    const int v = std::stoi(text, &used);
+    if (used == text.size()) return v;
+  } catch (...) {
+  }
+  throw UsageProblem{std::string(flag) + " takes a number, not '" + text + "'"};
+}
+
+std::vector<std::string> splitOn(const std::string& text, char sep) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t at = text.find(sep, start);
+    parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) return parts;
+    start = at + 1;
+  }
+}
+
+// Prints the log as the box shows it and answers the overwrite question as
+// --overwrite says: "すべて上書き", else "いいえ".
+class CliHost : public batch::BatchHost {
+ public:
+  explicit CliHost(bool overwrite) : overwrite_(overwrite) {}
+  batch::OverwriteAnswer askOverwrite(const std::string&) override {
+    return overwrite_ ? batch::OverwriteAnswer::All : batch::OverwriteAnswer::No;
+  }
+  void appendLog(std::string_view text) override {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+      out += text[i];
+    }
+    std::cout << out << std::flush;
+  }
+  void clearLog() override {}
+  void showMessageBox(std::string_view text, int) override { std::cerr << text << "\n"; }
+
+ private:
+  bool overwrite_;
+};
+
+struct BatchArgs {
+  std::vector<std::string> folders;
+  BatchChoices ops;          // operation and save choices from the flags
+  bool anyOperation = false;
+  SaveRequest save;          // the save flags, parsed as edit parses them
+  bool anySave = false;
+  std::optional<std::string> suffix;
+  int jobs = 0;
+  bool overwrite = false;
+  std::string ini;
+};
+
+void setOrientation(BatchArgs& a, int choice) {
+  if (a.ops.orientation != 0 && a.ops.orientation != choice) {
+    throw UsageProblem{"only one of --rotate, --mirror, --transpose and --transverse"};
+  }
+  a.ops.orientation = choice;
+  a.anyOperation = true;
+}
+
+void parse(const Args& args, BatchArgs& a) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& f = args[i];
+    std::string error;
+    const FlagResult saveFlag = parseSaveFlag(args, i, a.save, error);
+    if (saveFlag == FlagResult::Error) throw UsageProblem{error};
+    if (saveFlag == FlagResult::Taken) {
+      a.anySave = true;
+      continue;
+    }
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw UsageProblem{f + " needs a value"};
+      return args[++i];
+    };
+    if (f == "--rotate") {
+      const std::string& v = value();
+      if (v == "90") setOrientation(a, 1);
+      else if (v == "180") setOrientation(a, 2);
+      else if (v == "270") setOrientation(a, 3);
+      else throw UsageProblem{"--rotate takes 90, 180 or 270"};
+    } else if (f == "--mirror") {
+      const std::string& v = value();
+      if (v == "h") setOrientation(a, 4);
+      else if (v == "v") setOrientation(a, 6);
+      else throw UsageProblem{"--mirror takes h or v"};
+    } else if (f == "--transpose") {
+      setOrientation(a, 7);
+    } else if (f == "--transverse") {
+      setOrientation(a, 5);
+    } else if (f == "--auto-rotate") {
+      a.ops.autoRotate = a.anyOperation = true;
+    } else if (f == "--invert") {
+      a.ops.invert = a.anyOperation = true;
+    } else if (f == "--grey") {
+      a.ops.grey = a.anyOperation = true;
+    } else if (f == "--tint") {
+      std::string pair = value();
+      if (const auto comma = pair.find(','); comma != std::string::npos) pair[comma] = ' ';
+      const std::optional<CbCr> c = parseColourText(pair);
+      if (!c) throw UsageProblem{"--tint takes CB,CR, each -128..127"};
+      a.ops.tint = a.anyOperation = true;
+      a.ops.tintCb = c->cb;
+      a.ops.tintCr = c->cr;
+    } else if (f == "--crop") {
+      const std::vector<std::string> p = splitOn(value(), ',');
+      if (p.size() != 4) throw UsageProblem{"--crop takes L,T,W,H"};
+      for (const std::string& n : p) number(n, "--crop");
+      a.ops.cropLeft = p[0];
+      a.ops.cropTop = p[1];
+      a.ops.cropWidth = p[2];
+      a.ops.cropHeight = p[3];
+      a.ops.crop = a.anyOperation = true;
+    } else if (f == "--cut-off") {
+      const std::string& v = value();
+      const std::vector<std::string> p = splitOn(v, ':');
+      if (p.size() == 2) {
+        a.ops.ratioIndex = batch::kOtherRatio;
+        a.ops.cropWidth = std::to_string(number(p[0], "--cut-off"));
+        a.ops.cropHeight = std::to_string(number(p[1], "--cut-off"));
+      } else {
+        a.ops.ratioIndex = number(v, "--cut-off");
+        if (a.ops.ratioIndex < 0 || a.ops.ratioIndex >= batch::kOtherRatio) {
+          throw UsageProblem{"--cut-off takes a preset 0..6 or W:H"};
+        }
+      }
+      a.ops.cutOff = a.anyOperation = true;
+    } else if (f == "--block-unit") {
+      a.ops.blockUnit = a.anyOperation = true;
+    } else if (f == "--date") {
+      a.ops.date = a.anyOperation = true;
+    } else if (f == "--fixed-size") {
+      const std::vector<std::string> p = splitOn(value(), ',');
+      const std::vector<std::string> wh = splitOn(p[0], 'x');
+      if (wh.size() != 2 || p.size() > 2) throw UsageProblem{"--fixed-size takes WxH[,RRGGBB]"};
+      a.ops.fixedWidth = number(wh[0], "--fixed-size");
+      a.ops.fixedHeight = number(wh[1], "--fixed-size");
+      if (p.size() == 2) {
+        const unsigned long rgb = std::stoul(p[1], nullptr, 16);
+        // The margin colour is a Windows colour: red in the low byte.
+        a.ops.marginColour = static_cast<uint32_t>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+      }
+      a.ops.fixedSize = a.anyOperation = true;
+    } else if (f == "--holes") {
+      a.ops.holeListPath = value();
+      a.ops.holeFilling = a.anyOperation = true;
+    } else if (f == "--suffix") {
+      a.suffix = value();
+    } else if (f == "--jobs") {
+      a.jobs = number(value(), "--jobs");
+      if (a.jobs < 1) throw UsageProblem{"--jobs takes 1 or more"};
+    } else if (f == "--overwrite") {
+      a.overwrite = true;
+    } else if (f == "--ini") {
+      a.ini = value();
+    } else if (f.size() > 1 && f[0] == '-') {
+      throw UsageProblem{"unknown option " + f};
+    } else {
+      a.folders.push_back(f);
+    }
+  }
+  if (a.folders.size() != 2) throw UsageProblem{"needs an input and an output folder"};
+  if (a.ops.grey && a.ops.tint) throw UsageProblem{"--grey and --tint exclude each other"};
+  if (a.ops.crop && a.ops.cutOff) throw UsageProblem{"--crop and --cut-off exclude each other"};
+}
+
+int runBatch(const Args& args) {
+  BatchArgs a;
+  try {
+    parse(args, a);
+  } catch (const UsageProblem& p) {
+    return usageError(p.why);
+  } catch (const std::exception&) {
+    return usageError("a value could not be read");
+  }
+
+  settings::Settings settings;
+  std::error_code ec;
+  settings::LoadSettings(settings, a.ini.empty() ? settings::defaultIniPath() : a.ini,
+                         std::filesystem::current_path(ec).string());
+  BatchChoices choices = batch::choicesFromSettings(settings);
+  if (a.anyOperation || a.anySave) {
+    // The flags say the whole recipe; the stored one is not mixed in.
+    BatchChoices recipe = a.ops;
+    recipe.progressive = a.save.progressive;
+    recipe.optimise = a.save.optimise;
+    recipe.restart = a.save.restartPerRow;
+    recipe.keepExif = a.save.keepExif;
+    recipe.keepComment = a.save.keepComment;
+    recipe.keepOther = a.save.keepOther;
+    if (!a.ops.cutOff && !a.ops.crop) recipe.ratioIndex = 0;
+    choices = recipe;
+    settings.Successive = a.save.successive ? 1 : 0;
+    settings.ResetExifOrient = a.save.resetOrientation ? 1 : 0;
+  }
+  choices.fromThumbnailList = false;
+  choices.inputFolder = a.folders[0];
+  choices.outputFolder = a.folders[1];
+  if (a.suffix) choices.suffix = *a.suffix;
+
+  CliHost host(a.overwrite);
+  if (!batch::BatchJob::checkBeforeRun(choices, settings, host)) {
+    std::cout << "\n";
+    return kFailed;
+  }
+  batch::BatchJob job;
+  const batch::BatchSummary summary = job.run(choices, settings, host, a.jobs);
+  return summary.failed == 0 ? kOk : kFailed;
+}
+
+const bool registered = registerCommand({"batch", kUsageText, &runBatch});
+
+}  // namespace
+
+}  // namespace fnw::cli
