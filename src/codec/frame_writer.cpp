@@ -53,6 +53,11 @@ struct SequentialOutput {
     }
     return true;
   }
+  bool run(const int16_t* first, int n) {
+    for (int i = 0; i < n; ++i, first += 64)
+      if (!encodeSequentialBlock(first, lastDc[0], *dc[0], *ac[0], out)) return false;
+    return true;
+  }
   void restart(int number) {
     out.flushToByte();
     out.marker(static_cast<uint8_t>(0xD0 + number));
@@ -74,6 +79,11 @@ struct SequentialCount {
     }
     return true;
   }
+  bool run(const int16_t* first, int n) {
+    for (int i = 0; i < n; ++i, first += 64)
+      if (!countSequentialBlock(first, lastDc[0], *dc[0], *ac[0])) return false;
+    return true;
+  }
   void restart(int) { lastDc.fill(0); }
 };
 
@@ -86,6 +96,7 @@ struct ProgressiveMcu {
       if (!enc.encodeBlock(blocks[b], g.blockComponent[b])) return false;
     return true;
   }
+  bool run(const int16_t* first, int n) { return enc.encodeBlocks(first, n); }
   void restart(int number) { enc.restart(number); }
 };
 

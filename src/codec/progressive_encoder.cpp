@@ -90,6 +90,31 @@ bool ProgressiveEncoder::encodeBlock(const int16_t* block, int i) {
   return ok;
 }
 
+bool ProgressiveEncoder::encodeBlocks(const int16_t* first, int n) {
+  if (!out_) {
+    BitWriter none;
+    return codeBlocks<true>(first, n, none);
+  }
+  BitWriter w = *out_;
+  bool ok = codeBlocks<false>(first, n, w);
+  *out_ = w;
+  return ok;
+}
+
+template <bool kCount>
+bool ProgressiveEncoder::codeBlocks(const int16_t* first, int n, BitWriter& w) {
+  // The kind of scan is chosen once for the whole run.
+  if (dcScan_) {
+    for (int b = 0; b < n; ++b, first += 64)
+      if (!codeBlock<kCount>(first, 0, w)) return false;
+  } else if (scan_.ah == 0) {
+    for (int b = 0; b < n; ++b, first += 64) acFirst<kCount>(first, w);
+  } else {
+    for (int b = 0; b < n; ++b, first += 64) acRefine<kCount>(first, w);
+  }
+  return !failed_;
+}
+
 template <bool kCount>
 bool ProgressiveEncoder::codeBlock(const int16_t* block, int i, BitWriter& w) {
   if (dcScan_) {

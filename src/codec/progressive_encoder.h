@@ -27,6 +27,8 @@ class ProgressiveEncoder {
   // Codes one block of scan component i. False on a category out of range
   // or a symbol without a code.
   bool encodeBlock(const int16_t* block, int i);
+  // Codes n consecutive blocks (64 coefficients apart) of a one-component scan.
+  bool encodeBlocks(const int16_t* first, int n);
   // Before the MCU that follows a restart interval: closes the pending run,
   // writes RSTn (output pass) and resets the predictions or the run state.
   void restart(int number);
@@ -40,6 +42,8 @@ class ProgressiveEncoder {
   // when counting).
   template <bool kCount>
   bool codeBlock(const int16_t* block, int i, BitWriter& w);
+  template <bool kCount>
+  bool codeBlocks(const int16_t* first, int n, BitWriter& w);
   template <bool kCount>
   bool dcFirst(const int16_t* block, int i, BitWriter& w);
   template <bool kCount>

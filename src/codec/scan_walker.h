@@ -36,8 +36,10 @@ struct ScanGeometry {
 };
 
 // Encoder requirements: bool mcu(const int16_t* const* blocks) codes one MCU
-// (blocks in MCU order, their components in blockComponent) and
-// void restart(int number) handles RSTn before the next MCU.
+// (blocks in MCU order, their components in blockComponent);
+// bool run(const int16_t* first, int n) codes n consecutive blocks of a
+// one-component scan (64 coefficients apart); void restart(int number)
+// handles RSTn before the next MCU.
 template <class Encoder>
 bool walkScan(const ScanGeometry& g, int restartInterval, Encoder& enc) {
   int restartsLeft = restartInterval;
@@ -53,12 +55,23 @@ bool walkScan(const ScanGeometry& g, int restartInterval, Encoder& enc) {
   };
 
   if (g.componentCount == 1) {
+    // Blocks of a row lie side by side: hand them over in runs that end at
+    // the row's end or before the next restart marker.
     const BlockArray& a = *g.planes[0].blocks;
     for (int row = 0; row < g.mcuRows; ++row) {
-      for (int col = 0; col < g.mcusPerRow; ++col) {
-        restartDue();
-        const int16_t* block = a.block(row, col);
-        if (!enc.mcu(&block)) return false;
+      for (int col = 0; col < g.mcusPerRow;) {
+        int n = g.mcusPerRow - col;
+        if (restartInterval) {
+          if (restartsLeft == 0) {
+            enc.restart(nextRestart);
+            nextRestart = (nextRestart + 1) & 7;
+            restartsLeft = restartInterval;
+          }
+          n = std::min(n, restartsLeft);
+          restartsLeft -= n;
+        }
+        if (!enc.run(a.block(row, col), n)) return false;
+        col += n;
       }
     }
     return true;
