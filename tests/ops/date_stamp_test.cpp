@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "codec/message_sink.h"
+#include "ops/date_imprint.h"
 #include "ops/date_stamp.h"
+#include "ops/document.h"
+#include "ops/pixel_pictures.h"
+#include "test_support.h"
 #include "res/string_table.h"
 
 namespace fnw {
@@ -280,6 +284,130 @@ TEST(DateStamp, SizeStepInDateMode) {
     EXPECT_EQ(style.size, to);
   }
   EXPECT_EQ(dateSizeStatus(7), "日付サイズ＝7");
+}
+
+}  // namespace
+}  // namespace fnw
+
+// The imprint on JPEG pictures: which blocks change and what the stamp looks
+// like once decoded.
+namespace fnw {
+namespace {
+
+class DateImprintOnPicture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::haveTool("cjpeg") || !test::haveTool("exiftool")) GTEST_SKIP() << "cjpeg or exiftool missing";
+    dir = test::tempDir();
+  }
+  // A flat dark 320 x 240 picture, 4:2:0, with or without a shooting date.
+  std::string picture(const std::string& name, const std::string& date) {
+    const std::string path = test::jpegOf(test::flatPicture(320, 240, 0x20, 0x30, 0x40), dir, name,
+                                          "-quality 95 -sample 2x2", date);
+    EXPECT_FALSE(path.empty());
+    return path;
+  }
+  std::string dir;
+};
+
+// Percent off, size 2, tall: a 320 x 64 stamp of 8 x 4 pixel cells, at the
+// bottom-left corner with no offset, so at (0, 176).
+DateStampStyle bigBottomLeft() {
+  DateStampStyle style = fixedSize(2);
+  style.tall = true;
+  style.origin = 2;
+  style.offsetX = style.offsetY = 0;
+  return style;
+}
+
+TEST_F(DateImprintOnPicture, ChangesOnlyTheBlocksUnderTheDigits) {
+  Document doc;
+  CollectingSink sink;
+  ASSERT_TRUE(openDocument(doc, picture("dated", "2004:10:05 10:20:30"), sink));
+  const std::vector<uint8_t> before = doc.image.jpegBuffer;
+
+  DatePlacement placement;
+  ASSERT_TRUE(placeDateStamp(doc.image, bigBottomLeft(), nullptr, placement, sink));
+  EXPECT_EQ(placement.rect.left, 0);
+  EXPECT_EQ(placement.rect.top, 176);
+  EXPECT_EQ(placement.rect.right, 320);
+  EXPECT_EQ(placement.rect.bottom, 240);
+
+  ASSERT_EQ(imprintDate(doc, bigBottomLeft(), nullptr, sink), ImprintResult::Done);
+  EXPECT_TRUE(sink.messages.empty());
+  const PixelImage& stamp = placement.stamp;
+  auto ink = [&](int x, int y) {
+    if (y < 176) return false;
+    const uint8_t* p = stamp.row(y - 176) + x * 3;
+    return !(p[0] == 0 && p[1] == 0 && p[2] == 1);
+  };
+  const std::vector<std::string> changed = test::changedBlocks(before, doc.image.jpegBuffer);
+  EXPECT_FALSE(changed.empty());
+  EXPECT_EQ(changed, test::blocksHolding(before, ink));
+
+  // Decoded, every cell of the stamp is bright where the digits are and dark
+  // elsewhere: 2004, blank, 10, two blanks, 5.
+  std::vector<std::string> cells;
+  for (int cy = 0; cy < 16; ++cy) {
+    std::string line;
+    for (int cx = 0; cx < 40; ++cx) {
+      int sum = 0;
+      for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 8; ++x) {
+          const uint8_t* p = doc.image.bitmap.row(176 + cy * 4 + y) + (cx * 8 + x) * 3;
+          sum += (114 * p[0] + 587 * p[1] + 299 * p[2]) / 1000;
+        }
+      }
+      line += sum / 32 > 120 ? '#' : '.';
+    }
+    cells.push_back(line);
+  }
+  EXPECT_EQ(cells, k20041005);
+}
+
+TEST_F(DateImprintOnPicture, WithoutADateReports275AndChangesNothing) {
+  Document doc;
+  CollectingSink sink;
+  ASSERT_TRUE(openDocument(doc, picture("undated", ""), sink));
+  const std::vector<uint8_t> before = doc.image.jpegBuffer;
+  EXPECT_EQ(imprintDate(doc, bigBottomLeft(), nullptr, sink), ImprintResult::Skipped);
+  EXPECT_EQ(sink.messages, std::vector<std::string>{std::string(stringText(275))});
+  EXPECT_EQ(doc.image.jpegBuffer, before);
+}
+
+TEST_F(DateImprintOnPicture, OtherColourTypesReport271) {
+  Document doc;
+  CollectingSink sink;
+  ASSERT_TRUE(openDocument(doc, test::fixture("cmyk.jpg"), sink));
+  const std::vector<uint8_t> before = doc.image.jpegBuffer;
+  sink.messages.clear();
+  EXPECT_EQ(imprintDate(doc, bigBottomLeft(), nullptr, sink), ImprintResult::Skipped);
+  EXPECT_EQ(sink.messages, std::vector<std::string>{std::string(stringText(271))});
+  EXPECT_EQ(doc.image.jpegBuffer, before);
+}
+
+TEST_F(DateImprintOnPicture, TheCropIsTheReferenceArea) {
+  Document doc;
+  CollectingSink sink;
+  doc.displayDecode = false;  // as the command line opens: the pass decodes when it needs pixels
+  ASSERT_TRUE(openDocument(doc, picture("crop", "2004:10:05 10:20:30"), sink));
+  const PixelRect crop{64, 32, 288, 208};
+  DateStampStyle style;  // defaults: percent, size 3, bottom right, offsets 3
+  DatePlacement placement;
+  ASSERT_TRUE(placeDateStamp(doc.image, style, &crop, placement, sink));
+  // m = 176: s = (528 / 100 + 8) / 16 = 0 -> 1; offsets (5 + 8) / 16 = 0.
+  EXPECT_EQ(placement.rect.left, 128);  // 288 - 160 = 128
+  EXPECT_EQ(placement.rect.top, 192);   // 208 - 16
+  const std::vector<uint8_t> before = doc.image.jpegBuffer;
+  ASSERT_EQ(imprintDate(doc, style, &crop, sink), ImprintResult::Done);
+  const std::vector<std::string> changed = test::changedBlocks(before, doc.image.jpegBuffer);
+  EXPECT_FALSE(changed.empty());
+  for (const std::string& b : changed) {
+    const int comp = b[0] - '0';
+    const int row = std::stoi(b.substr(2));
+    // Pixel rows 192..207 only: luma block rows 24 and 25, chroma row 12.
+    EXPECT_TRUE(comp == 0 ? (row == 24 || row == 25) : row == 12) << b;
+  }
 }
 
 }  // namespace
