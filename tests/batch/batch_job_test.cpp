@@ -1,0 +1,369 @@
+// The batch job end to end: the log text, its order and numbering with
+// several workers, the overwrite answers, stopping, the checks before a run,
+// crops and auto-rotation against jpegtran, and outputs equal to what
+// `fennaway-cli edit` writes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "batch/batch_job.h"
+#include "test_support.h"
+
+namespace fnw::batch {
+namespace {
+
+namespace fs = std::filesystem;
+using test::djpegPixels;
+using test::fixture;
+using test::run;
+using test::tempDir;
+
+// Records what the job shows and answers the overwrite questions from a
+// script (then "いいえ").
+class RecordingHost : public BatchHost {
+ public:
+  std::vector<OverwriteAnswer> answers;
+  std::vector<std::string> asked;
+  std::vector<std::string> logCalls;
+  std::vector<std::string> boxes;
+  int boxField = -1;
+  std::function<void(std::string_view)> onStatus;
+
+  std::string log() const {
+    std::string all;
+    for (const std::string& s : logCalls) all += s;
+    return all;
+  }
+  OverwriteAnswer askOverwrite(const std::string& fileName) override {
+    asked.push_back(fileName);
+    if (asked.size() <= answers.size()) return answers[asked.size() - 1];
+    return OverwriteAnswer::No;
+  }
+  void appendLog(std::string_view text) override { logCalls.emplace_back(text); }
+  void clearLog() override { logCalls.clear(); }
+  void showMessageBox(std::string_view text, int field) override {
+    boxes.emplace_back(text);
+    boxField = field;
+  }
+  void showStatus(std::string_view text) override {
+    if (onStatus) onStatus(text);
+  }
+};
+
+struct Folders {
+  std::string in;
+  std::string out;
+  Folders() : in(tempDir() + "/in"), out(tempDir() + "/out") { fs::create_directories(in); }
+  void add(const std::string& fixtureName, const std::string& as) const {
+    fs::copy_file(fixture(fixtureName), in + "/" + as);
+  }
+};
+
+BatchChoices choicesFor(const Folders& f) {
+  BatchChoices c;
+  c.inputFolder = f.in;
+  c.outputFolder = f.out;
+  return c;
+}
+
+BatchSummary runJob(BatchChoices c, RecordingHost& host, int jobs = 1,
+                    settings::Settings* settingsOut = nullptr) {
+  settings::Settings s;
+  BatchJob job;
+  EXPECT_TRUE(BatchJob::checkBeforeRun(c, s, host));
+  const BatchSummary summary = job.run(c, s, host, jobs);
+  if (settingsOut) *settingsOut = s;
+  return summary;
+}
+
+std::string cli() { return FNW_CLI_PATH; }
+
+std::string numbered(const char* stem, int n) {
+  std::string name(stem);
+  name += std::to_string(n);
+  name += ".jpg";
+  return name;
+}
+
+TEST(BatchRun, ThreeExtensionsInPatternOrderWithSuffix) {
+  Folders f;
+  f.add("s2x2_127x93.jpg", "z.JPE");
+  f.add("s2x1_127x93.jpg", "y.jpeg");
+  f.add("s1x1_127x93.jpg", "X.JPG");
+  BatchChoices c = choicesFor(f);
+  c.suffix = "_s";
+  c.orientation = 1;
+  c.optimise = true;
+  RecordingHost host;
+  const BatchSummary summary = runJob(c, host);
+  EXPECT_EQ(host.log(), "1. X.JPG  \r\n2. y.jpeg  \r\n3. z.JPE  \r\n--- 終了 ---\r\n");
+  EXPECT_EQ(summary.files, 3);
+  EXPECT_EQ(summary.failed, 0);
+  // Each output equals what the edit command writes for the same flags.
+  for (const char* name : {"X", "y", "z"}) {
+    const std::string ext = std::string(name) == "X" ? ".JPG" : std::string(name) == "y" ? ".jpeg" : ".JPE";
+    const std::string edited = tempDir() + "/edit" + ext;
+    ASSERT_EQ(run(cli() + " edit " + f.in + "/" + name + ext + " " + edited + " --rotate 90 --optimize"), 0);
+    EXPECT_EQ(test::readFile(f.out + "/" + name + "_s" + ext), test::readFile(edited)) << name;
+  }
+}
+
+TEST(BatchRun, EmptyFolderLogsOnlyThatNoFileWasFound) {
+  Folders f;
+  std::ofstream(f.in + "/note.txt") << "x";
+  RecordingHost host;
+  const BatchSummary summary = runJob(choicesFor(f), host);
+  EXPECT_EQ(host.log(), "JPEGファイルが見つかりません。\r\n");
+  EXPECT_EQ(summary.files, 0);
+}
+
+// Pictures of different sizes finish out of order on several workers; the
+// log must not show it.
+TEST(BatchRun, SeveralWorkersLogAsOneDoes) {
+  Folders f;
+  const char* sources[] = {"s2x2_320x240.jpg", "s1x1_1x1.jpg", "q100_320x240.jpg", "grey_17x9.jpg",
+                           "s2x2_prog.jpg",    "cmyk.jpg",     "s4x1_320x240.jpg", "rgb_127x93.jpg",
+                           "s2x2_rst1.jpg",    "s1x2_33x17.jpg"};
+  int n = 0;
+  for (const char* s : sources) f.add(s, numbered("f", n++));
+  std::ofstream(f.in + "/broken.jpg") << "not a picture";
+  BatchChoices c = choicesFor(f);
+  c.orientation = 2;
+  c.grey = true;  // fails on the RGB picture with a pass code in its line
+  RecordingHost one;
+  const BatchSummary s1 = runJob(c, one, 1);
+  const std::string oneLog = one.log();
+  EXPECT_NE(oneLog.find("f7.jpg 変換エラー：15 \r\n"), std::string::npos) << oneLog;
+  EXPECT_EQ(s1.failed, 2);  // the RGB picture and the broken file
+  EXPECT_EQ(oneLog.rfind("1. broken.jpg 画像データの開始マークがみつかりません \r\n2. f0.jpg  \r\n", 0), 0u);
+  for (int jobs : {2, 4, 8}) {
+    fs::remove_all(f.out);
+    RecordingHost many;
+    const BatchSummary s = runJob(c, many, jobs);
+    EXPECT_EQ(many.log(), oneLog) << jobs << " jobs";
+    EXPECT_EQ(s.failed, s1.failed);
+    for (const std::string& part : many.logCalls) {
+      EXPECT_TRUE(part.size() >= 2 && part.compare(part.size() - 2, 2, "\r\n") == 0) << part;
+    }
+  }
+}
+
+TEST(BatchRun, OverwriteAnswers) {
+  for (int jobs : {1, 3}) {
+    Folders f;
+    for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}) f.add("s2x2_33x17.jpg", n);
+    fs::create_directories(f.out);
+    for (const char* n : {"b.jpg", "c.jpg", "e.jpg"}) std::ofstream(f.out + "/" + n) << "old";
+    RecordingHost host;
+    host.answers = {OverwriteAnswer::No, OverwriteAnswer::All};
+    runJob(choicesFor(f), host, jobs);
+    EXPECT_EQ(host.asked, (std::vector<std::string>{"b.jpg", "c.jpg"}));  // e.jpg: all agreed
+    EXPECT_EQ(host.log(),
+              "1. a.jpg  \r\n2. b.jpg  (ｷｬﾝｾﾙ)\r\n \r\n3. c.jpg  \r\n4. d.jpg  \r\n5. e.jpg  \r\n"
+              "--- 終了 ---\r\n");
+    EXPECT_EQ(fs::file_size(f.out + "/b.jpg"), 3u);
+    EXPECT_GT(fs::file_size(f.out + "/c.jpg"), 3u);
+    EXPECT_GT(fs::file_size(f.out + "/e.jpg"), 3u);
+  }
+}
+
+TEST(BatchRun, CancelEndsTheRunAsFinished) {
+  for (int jobs : {1, 4}) {
+    Folders f;
+    for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) f.add("s2x2_33x17.jpg", n);
+    fs::create_directories(f.out);
+    std::ofstream(f.out + "/b.jpg") << "old";
+    RecordingHost host;
+    host.answers = {OverwriteAnswer::Cancel};
+    const BatchSummary s = runJob(choicesFor(f), host, jobs);
+    EXPECT_EQ(host.log(), "1. a.jpg  \r\n2. b.jpg  (ｷｬﾝｾﾙ)\r\n \r\n--- 終了 ---\r\n");
+    EXPECT_TRUE(s.cancelled);
+    EXPECT_FALSE(s.stopped);
+    EXPECT_FALSE(fs::exists(f.out + "/c.jpg"));
+    EXPECT_FALSE(fs::exists(f.out + "/d.jpg"));
+  }
+}
+
+TEST(BatchRun, StopEndsEveryWorkerAtItsNextCheck) {
+  for (int jobs : {1, 2}) {
+    Folders f;
+    for (int i = 0; i < 6; ++i) f.add("s2x2_320x240.jpg", numbered("p", i));
+    BatchChoices c = choicesFor(f);
+    c.orientation = 1;
+    RecordingHost host;
+    BatchJob job;
+    settings::Settings s;
+    ASSERT_TRUE(BatchJob::checkBeforeRun(c, s, host));
+    host.onStatus = [&job](std::string_view text) {
+      if (text == "処理中です…") job.requestStop();
+    };
+    const BatchSummary summary = job.run(c, s, host, jobs);
+    EXPECT_TRUE(summary.stopped);
+    EXPECT_LE(summary.files, jobs);
+    const std::string log = host.log();
+    EXPECT_EQ(log.substr(log.size() - std::string("--- 中止 ---\r\n").size()), "--- 中止 ---\r\n") << log;
+    EXPECT_EQ(log.rfind("1. p0.jpg  \r\n", 0), 0u) << log;
+    // The stop came before the rotation's check: nothing was saved.
+    EXPECT_TRUE(fs::is_empty(f.out));
+    EXPECT_FALSE(job.stopRequested());
+  }
+}
+
+TEST(BatchRun, StartedRunCanBeWaitedFor) {
+  Folders f;
+  f.add("s2x2_33x17.jpg", "a.jpg");
+  BatchChoices c = choicesFor(f);
+  RecordingHost host;
+  settings::Settings s;
+  ASSERT_TRUE(BatchJob::checkBeforeRun(c, s, host));
+  BatchJob job;
+  ASSERT_TRUE(job.start(c, s, host, 2));
+  const BatchSummary summary = job.wait();
+  EXPECT_EQ(summary.files, 1);
+  EXPECT_FALSE(job.running());
+  EXPECT_EQ(host.log(), "1. a.jpg  \r\n--- 終了 ---\r\n");
+}
+
+TEST(BatchChecks, FoldersAndCropStart) {
+  settings::Settings s;
+  struct Case {
+    std::string in, out, log;
+  };
+  const std::string dir = tempDir();
+  fs::create_directories(dir + "/In");
+  std::ofstream(dir + "/file") << "x";
+  const Case cases[] = {
+      {"", dir + "/out", "フォルダーが指定されていません。\r\n"},
+      {dir + "/In", "", "フォルダーが指定されていません。\r\n"},
+      {dir + "/In", dir + "/in", "同じフォルダーに出力することはできません。\r\n"},  // case ignored
+      {dir + "/In", dir + "/In/../In/", "同じフォルダーに出力することはできません。\r\n"},
+      {dir + "/In", dir + "/file/sub", "フォルダーが作成できません。"},
+  };
+  for (const Case& k : cases) {
+    RecordingHost host;
+    host.logCalls.push_back("old text");
+    BatchChoices c;
+    c.inputFolder = k.in;
+    c.outputFolder = k.out;
+    EXPECT_FALSE(BatchJob::checkBeforeRun(c, s, host)) << k.in << " " << k.out;
+    EXPECT_EQ(host.log(), k.log);
+  }
+
+  RecordingHost host;
+  BatchChoices c;
+  c.inputFolder = dir + "/In";
+  c.outputFolder = dir + "/new/deep//  ";
+  c.crop = true;
+  c.cropLeft = "32";
+  c.cropTop = "12";
+  EXPECT_FALSE(BatchJob::checkBeforeRun(c, s, host));
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0], "切り抜き始点は8または16の倍数を指定して下さい。");
+  EXPECT_EQ(host.boxField, 1);
+  c.cropTop = "16";
+  EXPECT_TRUE(BatchJob::checkBeforeRun(c, s, host));
+  EXPECT_TRUE(fs::is_directory(dir + "/new/deep"));
+  EXPECT_EQ(c.outputFolder.back(), 'p');  // blanks and separators tidied
+  EXPECT_EQ(s.CropY[0], 16);
+}
+
+// An 800x600 picture for the crop cases, made once.
+std::string picture800x600() {
+  static const std::string path = [] {
+    const std::string p = tempDir() + "/p800.jpg";
+    run("convert-im6.q16 -size 800x600 plasma:red-blue -seed 5 ppm:- 2>/dev/null | cjpeg -quality 85 -outfile " + p);
+    return p;
+  }();
+  return path;
+}
+
+BatchChoices cropChoices(const Folders& f, const char* left, const char* top, const char* width,
+                         const char* height) {
+  BatchChoices c = choicesFor(f);
+  c.crop = true;
+  c.cropLeft = left;
+  c.cropTop = top;
+  c.cropWidth = width;
+  c.cropHeight = height;
+  return c;
+}
+
+TEST(BatchCrop, MovedInsideAndCroppedLikeJpegtran) {
+  if (!test::haveTool("jpegtran") || !test::haveTool("convert-im6.q16")) GTEST_SKIP();
+  Folders f;
+  fs::copy_file(picture800x600(), f.in + "/a.jpg");
+  const BatchChoices c = cropChoices(f, "320", "0", "640", "480");
+  RecordingHost host;
+  const BatchSummary s = runJob(c, host);
+  EXPECT_EQ(host.log(), "1. a.jpg 切り抜き位置を移動しました。 \r\n--- 終了 ---\r\n");
+  EXPECT_EQ(s.failed, 0);
+  const std::string ref = tempDir() + "/ref.jpg";
+  ASSERT_EQ(run("jpegtran -crop 640x480+160+0 -outfile " + ref + " " + picture800x600()), 0);
+  EXPECT_EQ(djpegPixels(f.out + "/a.jpg"), djpegPixels(ref));
+}
+
+TEST(BatchCrop, TooSmallPictureIsNotSaved) {
+  Folders f;
+  f.add("s2x2_320x240.jpg", "a.jpg");
+  const BatchChoices c = cropChoices(f, "0", "0", "640", "480");
+  RecordingHost host;
+  const BatchSummary s = runJob(c, host);
+  EXPECT_EQ(host.log(), "1. a.jpg 画像が小さすぎます。\r\n \r\n--- 終了 ---\r\n");
+  EXPECT_EQ(s.failed, 1);
+  EXPECT_FALSE(fs::exists(f.out + "/a.jpg"));
+}
+
+TEST(BatchRotate, AutoRotateTurnsOrientationSixUpright) {
+  if (!test::haveTool("jpegtran") || !test::haveTool("exiftool")) GTEST_SKIP();
+  Folders f;
+  f.add("exif_o6_date.jpg", "a.jpg");
+  f.add("s2x2_127x93.jpg", "b.jpg");  // no orientation: untouched
+  BatchChoices c = choicesFor(f);
+  c.autoRotate = true;
+  c.progressive = true;
+  RecordingHost host;
+  settings::Settings after;
+  runJob(c, host, 2, &after);
+  EXPECT_EQ(host.log(), "1. a.jpg 【自動回転】　 \r\n2. b.jpg  \r\n--- 終了 ---\r\n");
+  const std::string ref = tempDir() + "/ref.jpg";
+  ASSERT_EQ(run("jpegtran -rotate 90 -trim -outfile " + ref + " " + fixture("exif_o6_date.jpg")), 0);
+  EXPECT_EQ(djpegPixels(f.out + "/a.jpg"), djpegPixels(ref));
+  std::string orientation;
+  run("exiftool -s3 -n -Orientation " + f.out + "/a.jpg", &orientation);
+  EXPECT_EQ(orientation, "1\n");
+  EXPECT_EQ(djpegPixels(f.out + "/b.jpg"), djpegPixels(fixture("s2x2_127x93.jpg")));
+  // The run's save options became the interactive ones.
+  EXPECT_EQ(after.Progress, 1);
+  EXPECT_EQ(after.Exif, 1);
+}
+
+TEST(BatchCli, LogOnStdoutAndExitStatus) {
+  Folders f;
+  f.add("s2x2_33x17.jpg", "a.jpg");
+  std::ofstream(f.in + "/b.jpg") << "not a picture";
+  const std::string ini = tempDir() + "/none.ini";
+  std::string out;
+  EXPECT_EQ(run(cli() + " batch " + f.in + " " + f.out + " --ini " + ini + " --jobs 2 --mirror h", &out), 1);
+  EXPECT_EQ(out.rfind("1. a.jpg  \n2. b.jpg ", 0), 0u) << out;
+  EXPECT_NE(out.find("--- 終了 ---\n"), std::string::npos);
+  // The second time the outputs exist: answered "いいえ" without --overwrite.
+  fs::remove(f.in + "/b.jpg");
+  EXPECT_EQ(run(cli() + " batch " + f.in + " " + f.out + " --ini " + ini + " --mirror h", &out), 0);
+  EXPECT_EQ(out, "1. a.jpg  (ｷｬﾝｾﾙ)\n \n--- 終了 ---\n");
+  EXPECT_EQ(run(cli() + " batch " + f.in + " " + f.out + " --ini " + ini + " --mirror h --overwrite", &out), 0);
+  EXPECT_EQ(out, "1. a.jpg  \n--- 終了 ---\n");
+  // Without operation flags the INI's Batch choices apply: here rotate 180.
+  std::ofstream(ini) << "[Batch]\nOption=3586\n";
+  const std::string out2 = tempDir() + "/out2";
+  EXPECT_EQ(run(cli() + " batch " + f.in + " " + out2 + " --ini " + ini), 0);
+  const std::string ref = tempDir() + "/ref.jpg";
+  ASSERT_EQ(run(cli() + " edit " + f.in + "/a.jpg " + ref + " --rotate 180"), 0);
+  EXPECT_EQ(test::readFile(out2 + "/a.jpg"), test::readFile(ref));
+}
+
+}  // namespace
+}  // namespace fnw::batch
