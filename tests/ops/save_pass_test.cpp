@@ -177,14 +177,20 @@ TEST(SavePass, FailedPassLeavesTheStreamAlone) {
   ASSERT_TRUE(openPicture(image, fixture("s2x1_127x93.jpg"), true, openSink));
   const std::vector<uint8_t> before = image.jpegBuffer;
 
+  // An operation that fails after the metadata has been written.
+  TransformHooks failing = transformHooks();
+  failing.applyTransform = [](EncodeJob&, TransformSource&, TransformRequest&, MessageSink&,
+                              int& errorCode) {
+    errorCode = 12;
+    return false;
+  };
   SaveRequest r;
   r.image = &image;
-  r.op = EditOp::Rotate90;  // not available in this build
   CollectingSink sink;
   int code = 0;
-  EXPECT_FALSE(runSavePass(r, sink, &code));
-  EXPECT_EQ(code, kErrOperationUnavailable);
-  EXPECT_EQ(sink.messages, std::vector<std::string>{"変換エラー：1"});
+  EXPECT_FALSE(runPass(r, failing, sink, &code));
+  EXPECT_EQ(code, 12);
+  EXPECT_EQ(sink.messages, std::vector<std::string>{"変換エラー：12"});
   EXPECT_EQ(image.jpegBuffer, before);
 
   // A stream that cannot be read: the same.
