@@ -14,6 +14,11 @@ constexpr int kSOF0 = 0xC0;
 
 bool isRst(int m) { return m >= kRST0 && m <= kRST0 + 7; }
 
+// The DC predictor kept to the 16 bits that a coefficient holds. The stored
+// value is the same either way, but an unbounded sum overflows int after
+// some 65,000 blocks of the largest difference.
+int wrapDc(int v) { return static_cast<int16_t>(v); }
+
 // A table that the stream never defined decodes with the standard table of
 // its class, as motion-JPEG frames expect.
 const HuffmanSpec& tableOrStandard(const std::array<HuffmanSpec, 4>& tables, int n, bool dc) {
@@ -214,11 +219,11 @@ void EntropyDecoder::decodeSequential(int16_t* const* blocks) {
     const Fast fd = dc.fast[br_.peek(kFastBits)];
     if (fd.length != 0 && fd.length <= br_.bitsAvailable()) {
       br_.skip(fd.length);
-      pred += fd.value;
+      pred = wrapDc(pred + fd.value);
     } else {
       int s = dc.decode(br_, ctx_);
       if (s > 15) s = 15;
-      if (s) pred += extendValue(br_.getBits(s), s);
+      if (s) pred = wrapDc(pred + extendValue(br_.getBits(s), s));
     }
     block[0] = static_cast<int16_t>(pred);
 
@@ -255,7 +260,7 @@ void EntropyDecoder::decodeDcFirst(int16_t* const* blocks) {
     if (s > 15) s = 15;
     int diff = s ? extendValue(br_.getBits(s), s) : 0;
     int& pred = predictor_[static_cast<std::size_t>(blockScanComp_[static_cast<std::size_t>(b)])];
-    pred += diff;
+    pred = wrapDc(pred + diff);
     blocks[b][0] = static_cast<int16_t>(static_cast<int>(static_cast<unsigned>(pred) << al));
   }
 }

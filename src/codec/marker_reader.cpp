@@ -223,7 +223,8 @@ bool readSegmentBody(ReaderContext& ctx, int& length, std::vector<uint8_t>& body
   std::size_t want = static_cast<std::size_t>(length - 2);
   std::size_t have = std::min(want, ctx.bytesLeft());
   body.assign(want, 0);
-  std::memcpy(body.data(), ctx.data + ctx.pos, have);
+  // An empty body has no storage: data() may be null, which memcpy must not get.
+  if (have != 0) std::memcpy(body.data(), ctx.data + ctx.pos, have);
   ctx.pos += have;
   if (have < want) ctx.sink.report(literal::kDataShort);
   return true;

@@ -66,6 +66,13 @@ inline int findSegment(const std::vector<Segment>& segs, uint8_t marker, int nth
   return -1;
 }
 
+// A stream as the open path hands it to the reader: the file and FF D9.
+inline std::vector<uint8_t> withEoi(std::vector<uint8_t> bytes) {
+  bytes.push_back(0xFF);
+  bytes.push_back(0xD9);
+  return bytes;
+}
+
 inline Segment makeSegment(uint8_t marker, std::vector<uint8_t> body) {
   Segment s;
   s.marker = marker;
