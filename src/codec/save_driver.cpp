@@ -133,12 +133,15 @@ int transcode(SaveRequest& request, const TransformHooks& hooks, MessageSink& si
   if (source.frame.arithmetic) return kErrArithmetic;
   if (source.planes.size() != source.frame.components.size()) return kErrMissingBlocks;
 
+  TransformRequest transform;
+  fillTransformRequest(request, transform);
   int width = source.frame.width;
   int height = source.frame.height;
   if (request.op == EditOp::CropWrite) {
-    if (request.rectangles.empty()) request.rectangles.push_back({0, 0, width, height});
-    width = request.rectangles.front().width();
-    height = request.rectangles.front().height();
+    // A save without a crop rectangle keeps the whole picture.
+    if (transform.rectangles.empty()) transform.rectangles.push_back({0, 0, width, height});
+    width = transform.rectangles.front().width();
+    height = transform.rectangles.front().height();
     if (request.fixedSize) {
       width = request.fixedWidth;
       height = request.fixedHeight;
@@ -146,8 +149,6 @@ int transcode(SaveRequest& request, const TransformHooks& hooks, MessageSink& si
   }
   if (hasFlag(request.colourFlags, ColourFlags::Tint)) addTintPlanes(source);
 
-  TransformRequest transform;
-  fillTransformRequest(request, transform);
   int code = 0;
   if (hooks.prepareDestination && !hooks.prepareDestination(source, transform, code)) return code;
 
