@@ -57,11 +57,13 @@ struct RunShared {
   std::vector<HoleEntry> holeTable;
   DateStampStyle dateStyle;
   const std::atomic<bool>& stop;
-  std::mutex statusMutex;
+  // Held for every call into the host, so that it never sees two at once;
+  // always the last lock taken.
+  std::mutex hostMutex;
   BatchHost& host;
 
   void status(std::string_view text) {
-    std::lock_guard lock(statusMutex);
+    std::lock_guard lock(hostMutex);
     host.showStatus(text);
   }
 };
@@ -203,7 +205,12 @@ class Dispatcher {
     std::error_code ec;
     const std::string output = outputPathFor(run_.choices.outputFolder, name, run_.choices.suffix);
     if (!fs::exists(output, ec)) return true;
-    switch (run_.host.askOverwrite(fs::path(output).filename().string())) {
+    OverwriteAnswer answer;
+    {
+      std::lock_guard lock(run_.hostMutex);
+      answer = run_.host.askOverwrite(fs::path(output).filename().string());
+    }
+    switch (answer) {
       case OverwriteAnswer::Yes:
         return true;
       case OverwriteAnswer::All:
@@ -223,7 +230,10 @@ class Dispatcher {
     std::lock_guard lock(logMutex_);
     parts_[index] = std::move(text);
     while (flushed_ < parts_.size() && parts_[flushed_]) {
-      run_.host.appendLog(*parts_[flushed_]);
+      {
+        std::lock_guard hostLock(run_.hostMutex);
+        run_.host.appendLog(*parts_[flushed_]);
+      }
       parts_[flushed_].reset();
       ++flushed_;
     }

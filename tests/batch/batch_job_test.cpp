@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "batch/batch_job.h"
+#include "codec/save_request.h"
 #include "test_support.h"
 
 namespace fnw::batch {
@@ -363,6 +365,75 @@ TEST(BatchCli, LogOnStdoutAndExitStatus) {
   const std::string ref = tempDir() + "/ref.jpg";
   ASSERT_EQ(run(cli() + " edit " + f.in + "/a.jpg " + ref + " --rotate 180"), 0);
   EXPECT_EQ(test::readFile(out2 + "/a.jpg"), test::readFile(ref));
+}
+
+}  // namespace
+}  // namespace fnw::batch
+
+namespace fnw::batch {
+namespace {
+
+// PPM pixels of a file as rows of RGB bytes (djpeg's header removed).
+std::vector<uint8_t> rgbRows(const std::string& path, int& width, int& height) {
+  const std::string ppm = djpegPixels(path);
+  int maxval = 0;
+  int used = 0;
+  if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &maxval, &used) != 3) return {};
+  return std::vector<uint8_t>(ppm.begin() + used + 1, ppm.end());
+}
+
+// Pixels that differ between two decodes, outside the rectangle `keep`.
+int changesOutside(const std::string& a, const std::string& b, fnw::PixelRect keep) {
+  int w = 0, h = 0, w2 = 0, h2 = 0;
+  const std::vector<uint8_t> pa = rgbRows(a, w, h);
+  const std::vector<uint8_t> pb = rgbRows(b, w2, h2);
+  if (pa.empty() || pa.size() != pb.size()) return -1;
+  int changed = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (x >= keep.left && x < keep.right && y >= keep.top && y < keep.bottom) continue;
+      const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 3;
+      if (pa[i] != pb[i] || pa[i + 1] != pb[i + 1] || pa[i + 2] != pb[i + 2]) ++changed;
+    }
+  }
+  return changed;
+}
+
+TEST(BatchPixels, DateIsImprintedWhereThereIsOne) {
+  Folders f;
+  f.add("exif_o6_date.jpg", "a.jpg");
+  f.add("s2x2_127x93.jpg", "b.jpg");  // no shooting date
+  f.add("cmyk.jpg", "c.jpg");         // no imprint on CMYK
+  BatchChoices c = choicesFor(f);
+  c.date = true;
+  RecordingHost host;
+  const BatchSummary s = runJob(c, host, 2);
+  EXPECT_EQ(host.log(),
+            "1. a.jpg  \r\n2. b.jpg 日付情報がありません。 \r\n"
+            "3. c.jpg この形式の画像には貼り付けできません。 \r\n--- 終了 ---\r\n");
+  EXPECT_EQ(s.failed, 0);  // the date is skipped, the pictures are still saved
+  EXPECT_NE(djpegPixels(f.out + "/a.jpg"), djpegPixels(f.in + "/a.jpg"));
+  EXPECT_EQ(djpegPixels(f.out + "/b.jpg"), djpegPixels(f.in + "/b.jpg"));
+  EXPECT_EQ(djpegPixels(f.out + "/c.jpg"), djpegPixels(f.in + "/c.jpg"));
+}
+
+TEST(BatchPixels, HolesAreFilledOnlyWhereTheListSays) {
+  Folders f;
+  f.add("s2x2_320x240.jpg", "a.jpg");
+  BatchChoices c = choicesFor(f);
+  c.holeFilling = true;
+  c.holeListPath = tempDir() + "/holes.aul";
+  // y, x, size, size: a 3x3 square around (100, 50), inside the MCU at (96, 48).
+  std::ofstream(c.holeListPath, std::ios::binary) << "FNWY-ANA-100\r\n50,100,3,3\r\n";
+  RecordingHost host;
+  const BatchSummary s = runJob(c, host);
+  EXPECT_EQ(host.log(), "1. a.jpg  \r\n--- 終了 ---\r\n");
+  EXPECT_EQ(s.failed, 0);
+  const std::string out = f.out + "/a.jpg";
+  EXPECT_NE(djpegPixels(out), djpegPixels(f.in + "/a.jpg"));
+  // Outside the re-encoded MCU (and the one pixel that smooth upsampling
+  // reaches beyond it) nothing changed.
+  EXPECT_EQ(changesOutside(out, f.in + "/a.jpg", {95, 47, 113, 65}), 0);
 }
 
 }  // namespace
