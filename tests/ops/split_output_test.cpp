@@ -88,7 +88,9 @@ TEST(OutputFolder, MadeWithParentsOrRefused) {
   std::ofstream(dir + "/file") << "x";
   EXPECT_EQ(prepareOutputFolder(dir + "/file"), msg::kCannotCreateFolder);
   EXPECT_EQ(prepareOutputFolder(dir + "/file/sub"), msg::kCannotCreateFolder);
-  if (fs::is_directory("/proc/self")) EXPECT_EQ(prepareOutputFolder("/proc/self"), msg::kCannotWrite);
+  if (fs::is_directory("/proc/self")) {
+    EXPECT_EQ(prepareOutputFolder("/proc/self"), msg::kCannotWrite);
+  }
 }
 
 // A split of the 320x240 4:2:0 fixture: a full vertical line at 160 and a
@@ -273,6 +275,44 @@ TEST(SplitSave, BrowserShowsThePiecesAsOnePicture) {
   }
   EXPECT_LE(worst, 8);
   EXPECT_LT(static_cast<double>(total) / static_cast<double>(shown.size()), 1.0);
+}
+
+}  // namespace
+}  // namespace fnw
+
+namespace fnw {
+namespace {
+
+TEST(SplitCli, LinesSnapToTheGridAndPiecesFollow) {
+  const std::string dir = tempDir();
+  const std::string cli = FNW_CLI_PATH;
+  const std::string in = fixture("s2x2_320x240.jpg");
+  // x=165 snaps to 160; y=120 snaps to 128 and runs from the line at 160 to
+  // the right edge.
+  ASSERT_EQ(run(cli + " split " + in + " " + dir + "/a/base.jpg --line x=165 --line y=120,170,320 "
+                "--optimize 2>&1"),
+            0);
+  for (const char* piece : {"base1.jpg", "base2.jpg", "base3.jpg"}) {
+    EXPECT_TRUE(fs::exists(dir + "/a/img/" + piece)) << piece;
+  }
+  EXPECT_FALSE(fs::exists(dir + "/a/img/base4.jpg"));
+  std::ifstream page(dir + "/a/base.htm", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("\t<td width=\"160\"></td>\r\n\t<td width=\"160\"></td>\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\t<td height=\"128\"></td>\r\n\t<td rowspan=\"2\"><img src=\"img/base1.jpg\">"),
+            std::string::npos)
+      << text;
+
+  // Divisions, no page, pieces beside the output name; a second run finds
+  // the pieces and keeps them without --overwrite.
+  fs::create_directories(dir + "/b");
+  const std::string args = " split " + in + " " + dir + "/b/p.jpg --divisions 3 --line x=100 --no-html --img-dir ''";
+  ASSERT_EQ(run(cli + args + " 2>&1"), 0);
+  for (const char* piece : {"p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg"}) EXPECT_TRUE(fs::exists(dir + "/b/" + piece));
+  EXPECT_FALSE(fs::exists(dir + "/b/p.htm"));
+  EXPECT_EQ(run(cli + args + " 2>&1"), 1);
+  EXPECT_EQ(run(cli + args + " --overwrite 2>&1"), 0);
+  EXPECT_EQ(run(cli + " split " + in + " " + dir + "/c.jpg 2>&1"), 2);  // no line
 }
 
 }  // namespace
