@@ -94,6 +94,7 @@ FileResult processFile(RunShared& run, Document& doc, const std::string& input,
                        const std::string& output, FileLog& log) {
   const BatchChoices& c = run.choices;
   if (!openDocument(doc, input, log)) return FileResult::Failed;
+  run.status(literal::kProcessing);
 
   if (c.holeFilling) {
     if (!fillHolesFromTable(doc, run.holeTable, log)) return FileResult::Failed;
@@ -183,7 +184,6 @@ class Dispatcher {
         const std::string& name = files_[index];
         const std::string input = (fs::path(run_.choices.inputFolder) / name).string();
         const std::string output = outputPathFor(run_.choices.outputFolder, name, run_.choices.suffix);
-        run_.status(literal::kProcessing);
         const FileResult result = processFile(run_, doc, input, output, log);
         run_.status("");
         if (result == FileResult::Failed) ++failed_;
