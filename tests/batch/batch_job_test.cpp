@@ -84,6 +84,8 @@ BatchSummary runJob(BatchChoices c, RecordingHost& host, int jobs = 1,
 
 std::string cli() { return FNW_CLI_PATH; }
 
+std::vector<uint8_t> rgbRows(const std::string& path, int& width, int& height);
+
 std::string numbered(const char* stem, int n) {
   std::string name(stem);
   name += std::to_string(n);
@@ -306,6 +308,40 @@ TEST(BatchCrop, MovedInsideAndCroppedLikeJpegtran) {
   const std::string ref = tempDir() + "/ref.jpg";
   ASSERT_EQ(run("jpegtran -crop 640x480+160+0 -outfile " + ref + " " + picture800x600()), 0);
   EXPECT_EQ(djpegPixels(f.out + "/a.jpg"), djpegPixels(ref));
+}
+
+TEST(BatchCrop, CutOffToARatioAndFixedSize) {
+  if (!test::haveTool("jpegtran") || !test::haveTool("convert-im6.q16")) GTEST_SKIP();
+  Folders f;
+  fs::copy_file(picture800x600(), f.in + "/a.jpg");
+  BatchChoices c = choicesFor(f);
+  c.cutOff = true;
+  c.ratioIndex = 2;  // 1 : 1, centred on the 16-pixel grid: left 16 * ((100 + 8) / 16) = 96
+  RecordingHost host;
+  runJob(c, host);
+  EXPECT_EQ(host.log(), "1. a.jpg  \r\n--- 終了 ---\r\n");
+  const std::string ref = tempDir() + "/ref.jpg";
+  ASSERT_EQ(run("jpegtran -crop 600x600+96+0 -outfile " + ref + " " + picture800x600()), 0);
+  EXPECT_EQ(djpegPixels(f.out + "/a.jpg"), djpegPixels(ref));
+
+  // "その他" takes the ratio from the width and height fields; a fixed size
+  // then frames the result.
+  fs::remove_all(f.out);
+  c.ratioIndex = kOtherRatio;
+  c.cropWidth = "2";
+  c.cropHeight = "1";
+  c.fixedSize = true;
+  c.fixedWidth = 900;
+  c.fixedHeight = 500;
+  RecordingHost host2;
+  settings::Settings after;
+  runJob(c, host2, 1, &after);
+  int w = 0, h = 0;
+  rgbRows(f.out + "/a.jpg", w, h);
+  EXPECT_EQ(w, 900);
+  EXPECT_EQ(h, 500);
+  EXPECT_EQ(after.FixSize, 1);
+  EXPECT_EQ(after.FixedWidth, 900);
 }
 
 TEST(BatchCrop, TooSmallPictureIsNotSaved) {
