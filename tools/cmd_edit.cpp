@@ -17,6 +17,11 @@
 #include "ops/colour_ops.h"
 #include "ops/document.h"
 #include "ops/orientation.h"
+#include "ops/date_imprint.h"
+#include "ops/hole_fill.h"
+#include "ops/hole_list.h"
+#include "platform/program_path.h"
+#include "settings/settings_store.h"
 #include "res/string_table.h"
 
 namespace fnw::cli {
@@ -35,6 +40,12 @@ struct EditPlan {
   bool brightness = false;
   int brightnessLevels = 0;
   SaveOptions save;
+
+  // Pixel edits, as the batch runs them: hole filling from a list file
+  // first, the date imprint last (its reference area is the crop, if any).
+  std::string holeList;
+  bool date = false;
+  std::string iniPath;  // date settings; the default settings file when empty
 };
 
 // A usage problem found while reading the arguments.
@@ -131,13 +142,17 @@ const Flag kFlags[] = {
     {"--keep", true, [](EditPlan& p, const std::string& v) { parseKeep(v, p.save); }},
     {"--reset-orientation", false,
      [](EditPlan& p, const std::string&) { p.save.resetOrientationSetting = true; }},
+    // Pixel edits: hole filling and the date imprint.
+    {"--holes", true, [](EditPlan& p, const std::string& v) { p.holeList = v; }},
+    {"--date", false, [](EditPlan& p, const std::string&) { p.date = true; }},
+    {"--ini", true, [](EditPlan& p, const std::string& v) { p.iniPath = v; }},
 };
 
 constexpr const char* kUsageText =
     "IN OUT [--rotate 90|180|270 | --mirror h|v | --transpose | --transverse] [--auto-rotate] "
     "[--invert] [--grey | --tint CB,CR] [--brightness N] "
     "[--progressive] [--optimize] [--restart] [--no-successive] [--keep LIST] "
-    "[--reset-orientation]";
+    "[--reset-orientation] [--holes LIST.aul] [--date [--ini PATH]]";
 
 int usageError(const std::string& why) {
   std::cerr << "fennaway-cli edit: " << why << "\n";
@@ -205,9 +220,33 @@ int brightnessStage(Document& doc, EditPlan& plan, MessageSink& sink) {
   return brightnessShift(doc, plan.brightnessLevels, sink) ? kOk : kFailed;
 }
 
+// ---- Pixel edits: hole filling and the date imprint ----
+
+// The list is read as the batch reads it: a missing file or a wrong header
+// gives no holes, and squares that leave this picture are skipped.
+int holesStage(Document& doc, EditPlan& plan, MessageSink& sink) {
+  if (plan.holeList.empty()) return kOk;
+  return fillHolesFromTable(doc, readBatchHoleList(plan.holeList), sink) ? kOk : kFailed;
+}
+
+// The Exif date with the date settings of the INI file. A picture without a
+// date (275) or of another colour type (271) is saved without a stamp, as in
+// the batch. Runs after every stage that decides the crop.
+int dateStage(Document& doc, EditPlan& plan, MessageSink& sink) {
+  if (!plan.date) return kOk;
+  settings::Settings record;
+  settings::LoadSettings(record, plan.iniPath.empty() ? settings::defaultIniPath() : plan.iniPath,
+                         platform::currentFolder());
+  const PixelRect* crop = plan.save.hasCrop ? &plan.save.crop : nullptr;
+  return imprintDate(doc, dateStampStyle(record), crop, sink) == ImprintResult::Failed ? kFailed
+                                                                                       : kOk;
+}
+
+// ---- end of the pixel edits ----
+
 int runStages(Document& doc, EditPlan& plan, MessageSink& sink) {
   using Stage = int (*)(Document&, EditPlan&, MessageSink&);
-  for (Stage stage : {&rotateColourStage, &brightnessStage}) {
+  for (Stage stage : {&holesStage, &rotateColourStage, &brightnessStage, &dateStage}) {
     if (int status = stage(doc, plan, sink); status != kOk) return status;
   }
   return saveDocument(doc, plan.files[1], plan.save, sink) ? kOk : kFailed;
