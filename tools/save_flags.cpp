@@ -4,19 +4,18 @@
 
 namespace fnw::cli {
 
-namespace {
-
-bool parseKeep(const std::string& list, SaveRequest& request, std::string& error) {
-  request.keepExif = request.keepComment = request.keepOther = false;
+bool parseKeepList(const std::string& list, bool& exif, bool& comment, bool& other,
+                   std::string& error) {
+  exif = comment = other = false;
   std::stringstream items(list);
   std::string item;
   while (std::getline(items, item, ',')) {
     if (item == "exif") {
-      request.keepExif = true;
+      exif = true;
     } else if (item == "comment") {
-      request.keepComment = true;
+      comment = true;
     } else if (item == "other") {
-      request.keepOther = true;
+      other = true;
     } else {
       error = "--keep takes exif, comment and other, not '" + item + "'";
       return false;
@@ -24,8 +23,6 @@ bool parseKeep(const std::string& list, SaveRequest& request, std::string& error
   }
   return true;
 }
-
-}  // namespace
 
 FlagResult parseSaveFlag(const Args& args, std::size_t& i, SaveRequest& request, std::string& error) {
   const std::string& a = args[i];
@@ -44,7 +41,9 @@ FlagResult parseSaveFlag(const Args& args, std::size_t& i, SaveRequest& request,
       error = "--keep needs a list";
       return FlagResult::Error;
     }
-    if (!parseKeep(args[++i], request, error)) return FlagResult::Error;
+    if (!parseKeepList(args[++i], request.keepExif, request.keepComment, request.keepOther, error)) {
+      return FlagResult::Error;
+    }
   } else {
     return FlagResult::NotMine;
   }

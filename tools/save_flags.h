@@ -14,6 +14,11 @@ inline constexpr const char* kSaveFlagsUsage =
 
 enum class FlagResult { NotMine, Taken, Error };
 
+// The list of --keep: a comma-separated subset of exif, comment and other;
+// an empty list keeps nothing. False with `error` set for another word.
+bool parseKeepList(const std::string& list, bool& exif, bool& comment, bool& other,
+                   std::string& error);
+
 // Takes args[i] (and its value, advancing i) when it is a save flag.
 // LIST for --keep is a comma-separated subset of exif, comment and other; an
 // empty list keeps nothing. On Error, `error` says why.
