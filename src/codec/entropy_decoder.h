@@ -31,6 +31,12 @@ class EntropyDecoder {
   // End of a scan's data: bytes left unused count as discarded.
   void finishScan();
 
+  // The scan's data has ended at a marker and no restart marker can resume
+  // it: every later MCU of the scan decodes as nothing, so the caller may
+  // stop walking them (a short file with many scans of a large frame would
+  // otherwise loop over every MCU of every scan).
+  bool scanDataEnded() const { return br_.insufficient && ctx_.restartInterval == 0; }
+
   // Geometry of the current scan.
   int blocksInMcu() const { return blocksInMcu_; }
   // Frame component index of each block of an MCU.

@@ -45,6 +45,7 @@ bool decodeScanIntoPlanes(ReaderContext& ctx, EntropyDecoder& decoder, std::vect
       for (int col = 0; col < decoder.mcusPerRow(); ++col) {
         ptrs[0] = plane.block(row, col);
         if (!decoder.decodeMcu(ptrs.data())) return false;
+        if (decoder.scanDataEnded()) return true;
       }
     }
     return true;
@@ -59,6 +60,7 @@ bool decodeScanIntoPlanes(ReaderContext& ctx, EntropyDecoder& decoder, std::vect
           for (int x = 0; x < c.h; ++x) ptrs[static_cast<std::size_t>(b++)] = plane.block(row * c.v + y, col * c.h + x);
       }
       if (!decoder.decodeMcu(ptrs.data())) return false;
+      if (decoder.scanDataEnded()) return true;
     }
   }
   return true;

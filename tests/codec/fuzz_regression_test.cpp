@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -72,21 +73,28 @@ void appendU16(std::vector<uint8_t>& o, int v) {
   o.push_back(static_cast<uint8_t>(v));
 }
 
-// A one-component baseline stream in which every block is the same 17 bits:
-// a 1-bit DC code for size 15, the 15 magnitude bits of +32767 and a 1-bit
-// end of block. So block k has the DC value (k + 1) * 32767, taken modulo
-// 2^16 as a coefficient holds it.
-std::vector<uint8_t> maximalDcRamp(int width, int height) {
+// SOI, a quantisation table of ones and the frame header of a one-component
+// picture; `sof` is the frame marker's second byte.
+std::vector<uint8_t> greyStreamStart(uint8_t sof, int width, int height) {
   std::vector<uint8_t> o{0xFF, 0xD8, 0xFF, 0xDB};
   appendU16(o, 67);
   o.push_back(0);
   o.insert(o.end(), 64, 1);
-  o.insert(o.end(), {0xFF, 0xC0});
+  o.insert(o.end(), {0xFF, sof});
   appendU16(o, 11);
   o.push_back(8);
   appendU16(o, height);
   appendU16(o, width);
   o.insert(o.end(), {1, 1, 0x11, 0});
+  return o;
+}
+
+// A one-component baseline stream in which every block is the same 17 bits:
+// a 1-bit DC code for size 15, the 15 magnitude bits of +32767 and a 1-bit
+// end of block. So block k has the DC value (k + 1) * 32767, taken modulo
+// 2^16 as a coefficient holds it.
+std::vector<uint8_t> maximalDcRamp(int width, int height) {
+  std::vector<uint8_t> o = greyStreamStart(0xC0, width, height);
   o.insert(o.end(), {0xFF, 0xC4});
   appendU16(o, 2 + 2 * 18);
   for (uint8_t tableClass : {uint8_t{0x00}, uint8_t{0x10}}) {
@@ -118,6 +126,18 @@ std::vector<uint8_t> maximalDcRamp(int width, int height) {
   return o;
 }
 
+// A progressive one-component frame followed by `scans` DC scans of one
+// data byte each: a few kilobytes that name the whole frame many times over.
+std::vector<uint8_t> manyShortScans(int size, int scans) {
+  std::vector<uint8_t> o = greyStreamStart(0xC2, size, size);
+  for (int i = 0; i < scans; ++i) {
+    o.insert(o.end(), {0xFF, 0xDA});
+    appendU16(o, 8);
+    o.insert(o.end(), {1, 1, 0x00, 0, 0, 0, 0x00});
+  }
+  return o;
+}
+
 struct RegressionCase {
   const char* name;
   std::function<std::vector<uint8_t>()> make;
@@ -144,8 +164,82 @@ std::vector<uint8_t> withRawBytesBefore(const char* fixtureName, uint8_t marker,
   return out;
 }
 
+std::vector<uint8_t> fixtureBytes(const char* name) { return test::readFile(test::fixture(name)); }
+
+// A fixture with its frame header changed by `edit` (bytes after the length).
+std::vector<uint8_t> withFrame(const char* fixtureName, const std::function<void(std::vector<uint8_t>&)>& edit) {
+  Segments segs = fixtureSegments(fixtureName);
+  edit(segs[static_cast<std::size_t>(test::findSegment(segs, 0xC0))].body);
+  return test::joinSegments(segs);
+}
+
+// An Exif APP1 (big-endian) whose IFD0 holds orientation 6 and an Exif IFD
+// pointer to `exifIfd`.
+std::vector<uint8_t> exifSegment(uint32_t exifIfd) {
+  std::vector<uint8_t> p{'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 2};
+  p.insert(p.end(), {0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0});
+  p.insert(p.end(), {0x87, 0x69, 0, 4, 0, 0, 0, 1});
+  for (int shift = 24; shift >= 0; shift -= 8) p.push_back(static_cast<uint8_t>(exifIfd >> shift));
+  p.insert(p.end(), {0, 0, 0, 0});
+  std::vector<uint8_t> seg{0xFF, 0xE1};
+  appendU16(seg, static_cast<int>(p.size()) + 2);
+  seg.insert(seg.end(), p.begin(), p.end());
+  return seg;
+}
+
 std::vector<RegressionCase> regressionCases() {
   return {
+      // The kinds of bad input every road must turn into the reader's codes.
+      {"ZeroByteFile", [] { return std::vector<uint8_t>{}; }, false, msg::kNoSoi},
+      {"NotJpeg", [] { return std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}; }, false,
+       msg::kNoSoi},
+      {"GarbageBetweenSegments", [] { return withRawBytesBefore("s2x2_17x9.jpg", 0xDB, {1, 2, 3}); }, true,
+       msg::kExtraData},
+      {"TruncatedScan",
+       [] {
+         std::vector<uint8_t> f = fixtureBytes("s2x2_127x93.jpg");
+         f.resize(f.size() * 2 / 3);
+         return f;
+       },
+       true, msg::kDataInterrupted},
+      {"WrongRestartMarker",
+       [] {
+         std::vector<uint8_t> f = fixtureBytes("s2x2_rst1.jpg");
+         for (std::size_t i = 0; i + 1 < f.size(); ++i)
+           if (f[i] == 0xFF && f[i + 1] == 0xD0) {
+             f[i + 1] = 0xD4;  // the first restart marker, numbered wrongly
+             break;
+           }
+         return f;
+       },
+       true, msg::kRestartMarker},
+      {"Width65501", [] { return withFrame("grey_17x9.jpg", [](auto& f) { f[3] = 0xFF, f[4] = 0xDD; }); }, false,
+       msg::kTooLarge},
+      {"Precision12", [] { return withFrame("grey_17x9.jpg", [](auto& f) { f[0] = 12; }); }, false,
+       msg::kPrecision},
+      {"ElevenComponents",
+       [] {
+         return withFrame("grey_17x9.jpg", [](auto& f) {
+           f[5] = 11;
+           for (uint8_t id = 2; id <= 11; ++id) f.insert(f.end(), {id, 0x11, 0});
+         });
+       },
+       false, msg::kTooManyComponents},
+      {"AppPastTheEnd",
+       [] { return std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xE1, 0x01, 0x00, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I'}; },
+       false, 0},
+      {"ExifIfdPointsOutside",
+       [] {
+         const std::vector<uint8_t> app = exifSegment(0xFFFFFFF0u);
+         return withRawBytesBefore("grey_17x9.jpg", 0xDB, app);
+       },
+       true, 0},
+      {"ExifIfdPointsAtItself",
+       [] {
+         const std::vector<uint8_t> app = exifSegment(8);
+         return withRawBytesBefore("grey_17x9.jpg", 0xDB, app);
+       },
+       true, 0},
       // Empty segment bodies: the copy of zero bytes went to a null pointer.
       {"AppLengthOne", [] { return withRawBytesBefore("s2x2_17x9.jpg", 0xDB, {0xFF, 0xE1, 0x00, 0x01}); },
        true, 0},
@@ -196,6 +290,32 @@ TEST(FuzzRegression, EmptySegmentsAreKeptEmpty) {
   EXPECT_TRUE(ctx.kept.hasComment);
   EXPECT_TRUE(ctx.kept.comment.empty());
   EXPECT_TRUE(sink.messages.empty());
+}
+
+TEST(FuzzRegression, ExifWalkEndsOnBadPointersAndKeepsWhatItRead) {
+  for (uint32_t exifIfd : {8u, 0xFFFFFFF0u}) {
+    const std::vector<uint8_t> stream = withEoi(withRawBytesBefore("grey_17x9.jpg", 0xDB, exifSegment(exifIfd)));
+    CollectingSink sink;
+    ReaderContext ctx(stream.data(), stream.size(), sink);
+    DecodeOutput out;
+    EXPECT_TRUE(decodeStream(ctx, false, nullptr, out)) << exifIfd;
+    EXPECT_EQ(ctx.exif.orientation, 6) << exifIfd;
+  }
+}
+
+// Once a scan's data has ended at a marker, the rest of the scan decodes as
+// nothing; walking its MCUs anyway made an 11 KB file of 1,000 scans of an
+// 8000 x 8000 frame take seconds.
+TEST(FuzzRegression, ManyShortScansOfALargeFrameStayCheap) {
+  const std::vector<uint8_t> file = manyShortScans(8000, 1000);
+  ASSERT_LT(file.size(), 12000u);
+  const std::clock_t start = std::clock();
+  CoefficientImage image;
+  const Outcome o = coefficientRead(file, &image);
+  const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  EXPECT_TRUE(o.ok);
+  EXPECT_EQ(o.code, msg::kDataInterrupted);
+  EXPECT_LT(seconds, 1.5);
 }
 
 // The predictor wraps as the 16-bit coefficient does, so the values stay
