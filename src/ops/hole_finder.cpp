@@ -283,12 +283,18 @@ bool findHoles(const PixelImage& picture, int sensitivity, std::vector<HoleEntry
   return true;
 }
 
-bool correctHole(const PixelImage& picture, HoleEntry& entry) {
+bool correctHole(const PixelImage& picture, HoleEntry& entry, HoleBounds bounds) {
   entry.pixels = PixelImage{};
   const int n = entry.size;
   if (n < 1 || n > kMaxHoleSize) return false;
   const PixelRect square = holeSquare(entry.x, entry.y, n);
-  if (!squareInside(square, picture)) return false;
+  if (bounds == HoleBounds::Inside && !squareInside(square, picture)) return false;
+  // Far outside, the work area's coordinates would overflow; such a square
+  // holds only grey anyway.
+  constexpr int kFar = 1 << 29;
+  if (square.left < -kFar || square.top < -kFar || square.right > kFar || square.bottom > kFar) {
+    return false;
+  }
 
   HoleWorkArea area(picture, square);
   for (int k = n; k > 1; k -= 2) {

@@ -36,11 +36,17 @@ bool squareInside(const PixelRect& square, const PixelImage& picture);
 bool findHoles(const PixelImage& picture, int sensitivity, std::vector<HoleEntry>& holes,
                MessageSink& sink);
 
+// How correctHole treats a square that leaves the picture: refused (the list
+// and the batch), or computed with the missing pixels read as grey 128 (the
+// hole dialog's preview, a cut-out of the picture with grey around it).
+enum class HoleBounds { Inside, GreyOutside };
+
 // Fills entry.pixels with the corrected square, interpolated ring by ring
 // from the outside in. Fails (leaving the pixels empty) for a size outside
-// 1..10 or a square that leaves the picture. Pixels next to the square that
-// lie outside the picture read as grey 128.
-bool correctHole(const PixelImage& picture, HoleEntry& entry);
+// 1..10, and with HoleBounds::Inside for a square that leaves the picture.
+// Pixels next to the square that lie outside the picture read as grey 128.
+bool correctHole(const PixelImage& picture, HoleEntry& entry,
+                 HoleBounds bounds = HoleBounds::Inside);
 
 // The paste list of the corrected entries (size > 0 with pixels): each
 // square at its place, for one paste pass without a transparent colour.

@@ -236,6 +236,15 @@ TEST(CorrectHole, NeighboursOutsideThePictureReadAsGrey) {
   e.size = 1;
   ASSERT_TRUE(correctHole(img, e));
   EXPECT_EQ(px(e.pixels, 0, 0)[0], (3 * 50 + 5 * 128) / 8);
+
+  // The dialog's preview computes squares that leave the picture too.
+  e.size = 3;
+  EXPECT_FALSE(correctHole(img, e));
+  ASSERT_TRUE(correctHole(img, e, HoleBounds::GreyOutside));
+  EXPECT_EQ(px(e.pixels, 0, 0)[0], 128);  // outside, from three outside pixels
+  EXPECT_EQ(px(e.pixels, 2, 2)[0], 50);   // inside, from three inside pixels
+  e.x = -1000000000;
+  EXPECT_FALSE(correctHole(img, e, HoleBounds::GreyOutside));
 }
 
 TEST(CorrectHole, PasteListHoldsTheCorrectedSquares) {
