@@ -150,14 +150,21 @@ int transcode(SaveRequest& request, const TransformHooks& hooks, MessageSink& si
   if (hasFlag(request.colourFlags, ColourFlags::Tint)) addTintPlanes(source);
 
   int code = 0;
-  if (hooks.prepareDestination && !hooks.prepareDestination(source, transform, code)) return code;
+  // A step that fails must never pass for a success, even when it forgot to
+  // say why: it then gets the code of its most likely cause.
+  auto failed = [&code](int likely) { return code != 0 ? code : likely; };
+  if (hooks.prepareDestination && !hooks.prepareDestination(source, transform, code)) {
+    return failed(kErrOutOfMemory);
+  }
 
   const ColourType colour = request.factsFromStream ? source.colourType : image.workingColourType;
   const QuantTableSet& quant = request.factsFromStream ? source.quant : image.quantWorking;
   EncodeJob job;
-  if (!buildDestination(source, colour, quant, width, height, job, code)) return code;
+  if (!buildDestination(source, colour, quant, width, height, job, code)) return failed(kErrColourSpace);
   for (std::size_t i = 0; i < job.components.size(); ++i) job.components[i].blocks = &source.planes[i];
-  if (hooks.adjustDestination && !hooks.adjustDestination(job, source, transform, code)) return code;
+  if (hooks.adjustDestination && !hooks.adjustDestination(job, source, transform, code)) {
+    return failed(kErrMissingBlocks);
+  }
   for (const EncodeComponent& c : job.components) {
     if (c.blocks == nullptr) return kErrMissingBlocks;
   }
@@ -168,7 +175,7 @@ int transcode(SaveRequest& request, const TransformHooks& hooks, MessageSink& si
   job.options.restartPerRow = request.restartPerRow;
 
   out.reserve(2 * stream.size());
-  if (!checkEncodeJob(job, code)) return code;
+  if (!checkEncodeJob(job, code)) return failed(kErrEmptyFrame);
   writeFileHeader(out);
 
   MetadataOptions meta;
@@ -181,10 +188,12 @@ int transcode(SaveRequest& request, const TransformHooks& hooks, MessageSink& si
   meta.height = job.height;
   meta.now = request.clock ? request.clock() : platform::localNow();
   KeptMarkerList& kept = request.factsFromStream ? source.kept : image.kept;
-  if (!writeMetadata(kept, meta, sink, out, code)) return code;
+  if (!writeMetadata(kept, meta, sink, out, code)) return failed(kErrSegmentTooLong);
 
-  if (hooks.applyTransform && !hooks.applyTransform(job, source, transform, sink, code)) return code;
-  if (!writeFrameAndScans(job, out, code)) return code;
+  if (hooks.applyTransform && !hooks.applyTransform(job, source, transform, sink, code)) {
+    return failed(kErrMissingBlocks);
+  }
+  if (!writeFrameAndScans(job, out, code)) return failed(kErrEncodeRow);
   return 0;
 }
 
@@ -231,7 +240,7 @@ bool runPass(SaveRequest& request, const TransformHooks& hooks, MessageSink& sin
   if (errorCode) *errorCode = 0;
   if (request.image == nullptr || request.image->jpegBuffer.empty()) return false;
 
-  const bool toFile = request.op == EditOp::CropWrite;
+  const bool toFile = request.op == EditOp::CropWrite || request.writeFile;
   if (toFile) {
     if (request.path.empty()) {
       reportWriteFailure(sink, "no output file named");

@@ -11,11 +11,13 @@ namespace fnw {
 
 // Codes of a pass that this file raises itself (the encoder and the
 // operations raise the others).
+inline constexpr int kErrColourSpace = 6;
 inline constexpr int kErrMissingBlocks = 12;
+inline constexpr int kErrEncodeRow = 13;
 inline constexpr int kErrComponentCount = 14;
+inline constexpr int kErrEmptyFrame = 18;
 inline constexpr int kErrNoScanHeader = 29;
 inline constexpr int kErrQuantTableNumber = 30;
-inline constexpr int kErrColourSpace = 6;
 inline constexpr int kErrArithmetic = 9999;
 
 // Runs one pass. Returns true on success. On failure the document's stream is

@@ -177,27 +177,31 @@ TEST(SavePass, FailedPassLeavesTheStreamAlone) {
   ASSERT_TRUE(openPicture(image, fixture("s2x1_127x93.jpg"), true, openSink));
   const std::vector<uint8_t> before = image.jpegBuffer;
 
-  // An operation that fails after the metadata has been written.
-  TransformHooks failing = transformHooks();
-  failing.applyTransform = [](EncodeJob&, TransformSource&, TransformRequest&, MessageSink&,
-                              int& errorCode) {
-    errorCode = 12;
-    return false;
-  };
+  // An operation that fails after the metadata has been written, with its
+  // own code or without one: the pass fails either way.
   SaveRequest r;
   r.image = &image;
-  CollectingSink sink;
-  int code = 0;
-  EXPECT_FALSE(runPass(r, failing, sink, &code));
-  EXPECT_EQ(code, 12);
-  EXPECT_EQ(sink.messages, std::vector<std::string>{"変換エラー：12"});
-  EXPECT_EQ(image.jpegBuffer, before);
+  for (int given : {15, 0}) {
+    TransformHooks failing = transformHooks();
+    failing.applyTransform = given == 15 ? [](EncodeJob&, TransformSource&, TransformRequest&,
+                                               MessageSink&, int& errorCode) {
+      errorCode = 15;
+      return false;
+    } : [](EncodeJob&, TransformSource&, TransformRequest&, MessageSink&, int&) { return false; };
+    CollectingSink sink;
+    int code = 0;
+    EXPECT_FALSE(runPass(r, failing, sink, &code));
+    const int expected = given == 15 ? 15 : kErrMissingBlocks;
+    EXPECT_EQ(code, expected);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{"変換エラー：" + std::to_string(expected)});
+    EXPECT_EQ(image.jpegBuffer, before);
+  }
 
   // A stream that cannot be read: the same.
   image.jpegBuffer[0] = 0x00;
   const std::vector<uint8_t> broken = image.jpegBuffer;
   CollectingSink sink2;
-  r.op = EditOp::None;
+  int code = 0;
   EXPECT_FALSE(runSavePass(r, sink2, &code));
   EXPECT_EQ(code, 31);
   EXPECT_EQ(sink2.messages, std::vector<std::string>{"変換エラー：31"});
