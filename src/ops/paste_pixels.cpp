@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "codec/idct.h"
 #include "codec/save_driver.h"
 #include "ops/forward_dct.h"
 #include "ops/rgb_to_ycc.h"
@@ -51,9 +52,8 @@ bool imageUsable(const PixelImage& image) {
          image.bytes.size() >= image.stride() * static_cast<std::size_t>(image.height);
 }
 
-// The background pixel nearest to (x, y); mid grey when there is none.
-Rgb backgroundPixel(const PixelImage& bg, bool usable, int x, int y) {
-  if (!usable) return {128, 128, 128};
+// The background pixel nearest to (x, y).
+Rgb backgroundPixel(const PixelImage& bg, int x, int y) {
   x = std::clamp(x, 0, bg.width - 1);
   y = std::clamp(y, 0, bg.height - 1);
   const uint8_t* p = bg.row(y) + 3 * static_cast<std::size_t>(x);
@@ -76,11 +76,18 @@ struct Clip {
 class BlockPainter {
  public:
   BlockPainter(PasteCanvas& canvas, const PixelImage& background)
-      : canvas_(canvas), background_(background), backgroundUsable_(imageUsable(background)) {
+      : canvas_(canvas), background_(background) {
     for (const PasteCanvas::Plane& p : canvas.planes) {
       hmax_ = std::max(hmax_, p.h);
       vmax_ = std::max(vmax_, p.v);
     }
+    // The decoded picture must be the one of these arrays: as large as the
+    // canvas, or short of it by less than an MCU (a canvas that takes in the
+    // padding of the last MCUs). Any other picture is stale.
+    const int dw = canvas.width - background.width;
+    const int dh = canvas.height - background.height;
+    backgroundUsable_ = imageUsable(background) && dw >= 0 && dw < mcuWidth() && dh >= 0 &&
+                        dh < mcuHeight();
   }
 
   int mcuWidth() const { return 8 * hmax_; }
@@ -98,28 +105,49 @@ class BlockPainter {
     const int px0 = blockCol * bw;
     const int py0 = blockRow * bh;
 
-    // The block's pixels: the background with the image's opaque pixels on top.
+    std::array<uint8_t, 64> samples{};
+    const bool changed = backgroundUsable_
+                             ? samplesOverBackground(index, px0, py0, bw, bh, image, x, y, clip,
+                                                     transparent, samples)
+                             : samplesOverBlock(index, blockRow, blockCol, bw, bh, image, x, y,
+                                                clip, transparent, samples);
+    if (!changed) return;
+    std::array<int32_t, 64> transformed{};
+    forwardDct(samples.data(), transformed.data());
+    int16_t* out = blocks.block(blockRow, blockCol);
+    quantiseBlock(transformed.data(), *plane.quant, out);
+    if (index == 0) out[0] = guardLumaDc(out[0], canvas_.lumaDc);
+  }
+
+ private:
+  // The image pixel over picture pixel (px, py), when it is opaque.
+  static bool opaquePixel(const PixelImage& image, int x, int y, const Clip& clip,
+                          uint32_t transparent, int px, int py, Rgb& pixel) {
+    if (px < clip.left || px >= clip.right || py < clip.top || py >= clip.bottom) return false;
+    const uint8_t* s = image.row(py - y) + 3 * static_cast<std::size_t>(px - x);
+    const uint32_t colour = (uint32_t{s[2]} << 16) | (uint32_t{s[1]} << 8) | s[0];
+    if (colour == transparent) return false;
+    pixel = {s[2], s[1], s[0]};
+    return true;
+  }
+
+  // The block's pixels are the background with the image's opaque pixels on
+  // top; each sample averages the bw/8 x bh/8 pixels it covers per colour and
+  // is then converted.
+  bool samplesOverBackground(int index, int px0, int py0, int bw, int bh, const PixelImage& image,
+                             int x, int y, const Clip& clip, uint32_t transparent,
+                             std::array<uint8_t, 64>& samples) {
     bool changed = false;
     for (int j = 0; j < bh; ++j) {
       for (int i = 0; i < bw; ++i) {
         const int px = px0 + i, py = py0 + j;
-        Rgb pixel = backgroundPixel(background_, backgroundUsable_, px, py);
-        if (px >= clip.left && px < clip.right && py >= clip.top && py < clip.bottom) {
-          const uint8_t* s = image.row(py - y) + 3 * static_cast<std::size_t>(px - x);
-          const uint32_t colour = (uint32_t{s[2]} << 16) | (uint32_t{s[1]} << 8) | s[0];
-          if (colour != transparent) {
-            pixel = {s[2], s[1], s[0]};
-            changed = true;
-          }
-        }
+        Rgb pixel = backgroundPixel(background_, px, py);
+        if (opaquePixel(image, x, y, clip, transparent, px, py, pixel)) changed = true;
         work_[j * kMaxBlockSide + i] = pixel;
       }
     }
-    if (!changed) return;
-
-    // One sample per bw/8 x bh/8 pixels, averaged per colour, then converted.
+    if (!changed) return false;
     const int sx = bw / 8, sy = bh / 8, n = sx * sy;
-    std::array<uint8_t, 64> samples{};
     for (int r = 0; r < 8; ++r) {
       for (int c = 0; c < 8; ++c) {
         int sr = 0, sg = 0, sb = 0;
@@ -136,17 +164,47 @@ class BlockPainter {
         samples[8 * r + c] = componentSample(canvas_.colour, index, mean);
       }
     }
-    std::array<int32_t, 64> transformed{};
-    forwardDct(samples.data(), transformed.data());
-    int16_t* out = blocks.block(blockRow, blockCol);
-    quantiseBlock(transformed.data(), *plane.quant, out);
-    if (index == 0) out[0] = guardLumaDc(out[0], canvas_.lumaDc);
+    return true;
   }
 
- private:
+  // Without a decoded picture the block's own samples are the background: a
+  // sample whose pixels are all transparent keeps its decoded value, the
+  // others average the image's component values with the decoded value for
+  // the pixels the image leaves clear.
+  bool samplesOverBlock(int index, int blockRow, int blockCol, int bw, int bh,
+                        const PixelImage& image, int x, int y, const Clip& clip,
+                        uint32_t transparent, std::array<uint8_t, 64>& samples) {
+    const PasteCanvas::Plane& plane = canvas_.planes[index];
+    inverseDct(plane.blocks->block(blockRow, blockCol), plane.quant->data(), samples.data(), 8);
+    const int sx = bw / 8, sy = bh / 8, n = sx * sy;
+    const int px0 = blockCol * bw, py0 = blockRow * bh;
+    bool changed = false;
+    for (int r = 0; r < 8; ++r) {
+      for (int c = 0; c < 8; ++c) {
+        int sum = 0;
+        bool any = false;
+        for (int j = 0; j < sy; ++j) {
+          for (int i = 0; i < sx; ++i) {
+            Rgb p;
+            if (opaquePixel(image, x, y, clip, transparent, px0 + c * sx + i, py0 + r * sy + j, p)) {
+              sum += componentSample(canvas_.colour, index, p);
+              any = true;
+            } else {
+              sum += samples[8 * r + c];
+            }
+          }
+        }
+        if (!any) continue;
+        samples[8 * r + c] = static_cast<uint8_t>(sum / n);
+        changed = true;
+      }
+    }
+    return changed;
+  }
+
   PasteCanvas& canvas_;
   const PixelImage& background_;
-  bool backgroundUsable_;
+  bool backgroundUsable_ = false;
   int hmax_ = 1;
   int vmax_ = 1;
   std::array<Rgb, kMaxBlockSide * kMaxBlockSide> work_{};

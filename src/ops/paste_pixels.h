@@ -46,8 +46,9 @@ PasteCanvas pasteCanvasOf(const EncodeJob& destination, TransformSource& source,
 // image's own width and height count; negative positions are clipped). Pixels
 // equal to `transparentColour` (0xRRGGBB) are skipped. `background` is the
 // picture decoded at full size in the canvas's size; block pixels that it
-// does not cover repeat its nearest edge pixel. Code 12 when a plane has no
-// block array or quantisation table.
+// does not cover repeat its nearest edge pixel. Without it (empty, or of
+// another size) each rebuilt block starts from its own decoded samples. Code
+// 12 when a plane has no block array or quantisation table.
 bool pastePixels(PasteCanvas& canvas, const PixelImage& background,
                  const std::vector<PixelImage>& images, const std::vector<PixelRect>& rectangles,
                  uint32_t transparentColour, int& errorCode);

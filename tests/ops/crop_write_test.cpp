@@ -31,7 +31,8 @@ struct Fixed {
   uint32_t margin = 0xFFFFFF;
 };
 
-CropRun cropTo(OpenImage& image, PixelRect rect, const Fixed* fixed = nullptr) {
+CropRun cropTo(OpenImage& image, PixelRect rect, const Fixed* fixed = nullptr,
+               bool withBackground = true) {
   CropRun run;
   run.path = test::tempDir() + "/crop.jpg";
   SaveRequest r;
@@ -39,7 +40,7 @@ CropRun cropTo(OpenImage& image, PixelRect rect, const Fixed* fixed = nullptr) {
   r.op = EditOp::CropWrite;
   r.path = run.path;
   r.rectangles = {rect};
-  r.background = &image.bitmap;
+  if (withBackground) r.background = &image.bitmap;
   if (fixed) {
     r.fixedSize = true;
     r.fixedWidth = fixed->width;
@@ -189,9 +190,13 @@ TEST_F(FixedSize, ASmallerCropSitsCentredOnAFlatMarginThatBlendsIntoTheCutMcus) 
   OpenImage image = openForEdit(path());
   const CoefficientImage src = coefficientsOf(image.jpegBuffer);
   const test::Bmp srcPixels = test::djpegBmp(path(), "-nosmooth");
+  // Without a decoded picture (the batch and the command line keep none) the
+  // cut MCUs are rebuilt from their own samples.
+  for (bool withBackground : {true, false})
   for (const MarginCase& m : {MarginCase{"orange", 0x4080FF}, MarginCase{"black", 0}, MarginCase{"white", 0xFFFFFF}}) {
+    SCOPED_TRACE(withBackground ? "over the decoded picture" : "over the blocks' own samples");
     const Fixed fixed{640, 480, m.margin};
-    const CropRun run = cropTo(image, box(32, 48, 300, 200), &fixed);
+    const CropRun run = cropTo(image, box(32, 48, 300, 200), &fixed, withBackground);
     ASSERT_TRUE(run.ok) << m.what << " " << run.code;
     const CoefficientImage out = coefficientsOf(readFile(run.path));
     ASSERT_EQ(out.frame.width, 640);
@@ -243,7 +248,7 @@ TEST_F(FixedSize, ASmallerCropSitsCentredOnAFlatMarginThatBlendsIntoTheCutMcus) 
     }
     EXPECT_LE(worstMargin, 4) << m.what;
     EXPECT_LE(worstCutMargin, 40) << m.what;
-    EXPECT_LE(worstKept, 40) << m.what;
+    EXPECT_LE(worstKept, 48) << m.what;  // ringing of the re-encoded edge
   }
 }
 

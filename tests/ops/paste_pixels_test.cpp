@@ -21,9 +21,13 @@ using test::fixture;
 using test::makeImage;
 using test::openForEdit;
 
+// withBackground false: the document has no decoded picture, so blocks are
+// rebuilt from their own decoded samples.
 std::vector<uint8_t> pasted(const OpenImage& original, const std::vector<PixelImage>& images,
-                            const std::vector<PixelRect>& rects, uint32_t transparent) {
+                            const std::vector<PixelRect>& rects, uint32_t transparent,
+                            bool withBackground = true) {
   OpenImage image = original;
+  if (!withBackground) image.bitmap = PixelImage{};
   CollectingSink sink;
   int code = -1;
   EXPECT_TRUE(runPastePass(image, images, rects, transparent, sink, &code)) << code;
@@ -50,8 +54,11 @@ TEST(PastePixels, AnImageOfOnlyTheTransparentColourChangesNothing) {
   for (const char* name : {"s2x2_320x240.jpg", "s1x1_320x240.jpg", "s4x1_127x93.jpg", "grey_127x93.jpg"}) {
     const OpenImage original = openForEdit(fixture(name));
     const PixelImage clear = makeImage(40, 30, [](int, int) { return 0x102030u; });
-    EXPECT_EQ(pasted(original, {clear}, {at(37, 21, clear)}, 0x102030), test::plainPassOf(original))
-        << name;
+    for (bool withBackground : {true, false}) {
+      EXPECT_EQ(pasted(original, {clear}, {at(37, 21, clear)}, 0x102030, withBackground),
+                test::plainPassOf(original))
+          << name << " " << withBackground;
+    }
   }
 }
 
@@ -59,7 +66,9 @@ TEST(PastePixels, OneOpaquePixelRebuildsOnlyTheBlocksUnderIt) {
   const OpenImage original = openForEdit(fixture("s2x2_320x240.jpg"));
   const std::vector<uint8_t> plain = test::plainPassOf(original);
   const PixelImage dot = makeImage(1, 1, [](int, int) { return 0x00FF00u; });
-  const std::vector<uint8_t> after = pasted(original, {dot}, {at(17, 9, dot)}, kNoTransparency);
+  for (bool withBackground : {true, false}) {
+  SCOPED_TRACE(withBackground ? "over the decoded picture" : "over the blocks' own samples");
+  const std::vector<uint8_t> after = pasted(original, {dot}, {at(17, 9, dot)}, kNoTransparency, withBackground);
 
   const auto changed = changedBlocks(coefficientsOf(plain), coefficientsOf(after));
   ASSERT_EQ(changed.size(), 3u);
@@ -88,6 +97,7 @@ TEST(PastePixels, OneOpaquePixelRebuildsOnlyTheBlocksUnderIt) {
     }
   }
   EXPECT_GT(inside, 0);
+  }
 }
 
 TEST(PastePixels, PastedPixelsDecodeCloseToTheirValues) {
@@ -104,9 +114,10 @@ TEST(PastePixels, PastedPixelsDecodeCloseToTheirValues) {
   const PixelImage ramp = makeImage(96, 48, [](int x, int y) {
     return (uint32_t(60 + x) << 16) | (uint32_t(90 + 2 * y) << 8) | uint32_t(150 - x / 2);
   });
-  for (const Case& c : cases) {
+  for (const Case& c : cases) for (bool withBackground : {true, false}) {
     const OpenImage original = openForEdit(fixture(c.name));
-    const test::Bmp got = test::decodedBlocky(pasted(original, {ramp}, {at(c.x, c.y, ramp)}, kNoTransparency));
+    const test::Bmp got = test::decodedBlocky(
+        pasted(original, {ramp}, {at(c.x, c.y, ramp)}, kNoTransparency, withBackground));
     int worst = 0;
     int count = 0;
     // Blocks that also hold some of the (noisy) picture ring with it; the
@@ -122,7 +133,7 @@ TEST(PastePixels, PastedPixelsDecodeCloseToTheirValues) {
       }
     }
     EXPECT_GT(count, 500) << c.name;
-    EXPECT_LE(worst, 6) << c.name;
+    EXPECT_LE(worst, 6) << c.name << " " << withBackground;
   }
 }
 
