@@ -35,7 +35,7 @@ class EntropyDecoder {
   // it: every later MCU of the scan decodes as nothing, so the caller may
   // stop walking them (a short file with many scans of a large frame would
   // otherwise loop over every MCU of every scan).
-  bool scanDataEnded() const { return br_.insufficient && ctx_.restartInterval == 0; }
+  bool scanDataEnded() const;
 
   // Geometry of the current scan.
   int blocksInMcu() const { return blocksInMcu_; }

@@ -128,8 +128,12 @@ std::vector<uint8_t> maximalDcRamp(int width, int height) {
 
 // A progressive one-component frame followed by `scans` DC scans of one
 // data byte each: a few kilobytes that name the whole frame many times over.
-std::vector<uint8_t> manyShortScans(int size, int scans) {
+std::vector<uint8_t> manyShortScans(int size, int scans, int restartInterval) {
   std::vector<uint8_t> o = greyStreamStart(0xC2, size, size);
+  if (restartInterval != 0) {
+    o.insert(o.end(), {0xFF, 0xDD, 0x00, 0x04});
+    appendU16(o, restartInterval);
+  }
   for (int i = 0; i < scans; ++i) {
     o.insert(o.end(), {0xFF, 0xDA});
     appendU16(o, 8);
@@ -303,19 +307,24 @@ TEST(FuzzRegression, ExifWalkEndsOnBadPointersAndKeepsWhatItRead) {
   }
 }
 
-// Once a scan's data has ended at a marker, the rest of the scan decodes as
-// nothing; walking its MCUs anyway made an 11 KB file of 1,000 scans of an
-// 8000 x 8000 frame take seconds.
+// Once a scan's data has ended at a marker that no restart can get past, the
+// rest of the scan decodes as nothing; walking its MCUs anyway made an 11 KB
+// file of 1,000 scans of an 8000 x 8000 frame take seconds (25 s of CPU
+// under the sanitizers), with restart markers expected after every MCU too.
 TEST(FuzzRegression, ManyShortScansOfALargeFrameStayCheap) {
-  const std::vector<uint8_t> file = manyShortScans(8000, 1000);
-  ASSERT_LT(file.size(), 12000u);
-  const std::clock_t start = std::clock();
-  CoefficientImage image;
-  const Outcome o = coefficientRead(file, &image);
-  const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-  EXPECT_TRUE(o.ok);
-  EXPECT_EQ(o.code, msg::kDataInterrupted);
-  EXPECT_LT(seconds, 1.5);
+  for (int restartInterval : {0, 1}) {
+    SCOPED_TRACE(restartInterval);
+    const std::vector<uint8_t> file = manyShortScans(8000, 1000, restartInterval);
+    ASSERT_LT(file.size(), 12000u);
+    const std::clock_t start = std::clock();
+    const Outcome o = coefficientRead(file);
+    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    EXPECT_TRUE(o.ok);
+    // The data runs short in the first scan; with restarts the marker that
+    // stops it is first met where a restart marker should be.
+    EXPECT_EQ(o.code, restartInterval == 0 ? msg::kDataInterrupted : msg::kRestartMarker);
+    EXPECT_LT(seconds, 1.5);
+  }
 }
 
 // The predictor wraps as the 16-bit coefficient does, so the values stay
