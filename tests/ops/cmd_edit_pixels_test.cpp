@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ops/cli_run.h"
 #include "ops/pixel_pictures.h"
 #include "res/string_table.h"
 #include "test_support.h"
@@ -13,20 +14,9 @@
 namespace fnw {
 namespace {
 
-struct Cli {
-  int status;
-  std::string out;
-  std::string err;
-};
+using test::CliRun;
 
-Cli cli(const std::string& args) {
-  const std::string errFile = test::tempDir() + "/stderr";
-  Cli r;
-  r.status = test::run(std::string(FNW_CLI_PATH) + " " + args + " 2>'" + errFile + "'", &r.out);
-  const std::vector<uint8_t> e = test::readFile(errFile);
-  r.err.assign(e.begin(), e.end());
-  return r;
-}
+CliRun cli(const std::string& args) { return test::runCli(args); }
 
 class EditPixels : public ::testing::Test {
  protected:
@@ -52,7 +42,7 @@ class EditPixels : public ::testing::Test {
 TEST_F(EditPixels, DateStampsOnlyTheBottomRows) {
   const std::string in = picture("dated", "2004:10:05 10:20:30", test::flatPicture(320, 240, 40));
   const std::string out = dir + "/out.jpg";
-  const Cli r = cli("edit '" + in + "' '" + out + "' --date --ini '" + ini + "'");
+  const CliRun r = cli("edit '" + in + "' '" + out + "' --date --ini '" + ini + "'");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const std::vector<std::string> changed = test::changedBlocks(bytes(in), bytes(out));
@@ -74,7 +64,7 @@ TEST_F(EditPixels, DateStampsOnlyTheBottomRows) {
 TEST_F(EditPixels, WithoutADateTheFileIsWrittenUnchanged) {
   const std::string in = picture("undated", "", test::flatPicture(320, 240, 40));
   const std::string out = dir + "/out.jpg";
-  const Cli r = cli("edit '" + in + "' '" + out + "' --date --ini '" + ini + "'");
+  const CliRun r = cli("edit '" + in + "' '" + out + "' --date --ini '" + ini + "'");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, std::string(stringText(275)) + "\n");
   EXPECT_TRUE(test::changedBlocks(bytes(in), bytes(out)).empty());
@@ -90,7 +80,7 @@ TEST_F(EditPixels, HolesFromAListAreCorrected) {
   ASSERT_EQ(cli("holes save '" + in + "' '" + list + "'").status, 0);
 
   const std::string out = dir + "/out.jpg";
-  const Cli r = cli("edit '" + in + "' '" + out + "' --holes '" + list + "'");
+  const CliRun r = cli("edit '" + in + "' '" + out + "' --holes '" + list + "'");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(cli("holes find '" + out + "'").out, "");
   const std::vector<std::string> changed = test::changedBlocks(bytes(in), bytes(out));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ops/cli_run.h"
 #include "ops/pixel_pictures.h"
 #include "res/string_table.h"
 #include "test_support.h"
@@ -11,20 +12,9 @@
 namespace fnw {
 namespace {
 
-struct Cli {
-  int status;
-  std::string out;
-  std::string err;
-};
+using test::CliRun;
 
-Cli holes(const std::string& args) {
-  const std::string errFile = test::tempDir() + "/stderr";
-  Cli r;
-  r.status = test::run(std::string(FNW_CLI_PATH) + " holes " + args + " 2>'" + errFile + "'", &r.out);
-  const std::vector<uint8_t> e = test::readFile(errFile);
-  r.err.assign(e.begin(), e.end());
-  return r;
-}
+CliRun holes(const std::string& args) { return test::runCli("holes " + args); }
 
 class HolesCommand : public ::testing::Test {
  protected:
@@ -43,7 +33,7 @@ class HolesCommand : public ::testing::Test {
 };
 
 TEST_F(HolesCommand, FindPrintsRowAndColumn) {
-  const Cli r = holes("find '" + picture + "'");
+  const CliRun r = holes("find '" + picture + "'");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "5,10\n30,40\n");
   // At sensitivity 50 the threshold is 206: neither stands out that far.
@@ -52,7 +42,7 @@ TEST_F(HolesCommand, FindPrintsRowAndColumn) {
 
 TEST_F(HolesCommand, SaveWritesEveryHoleAtTheSize) {
   const std::string list = dir + "/list.aul";
-  const Cli r = holes("save '" + picture + "' '" + list + "' --size 2");
+  const CliRun r = holes("save '" + picture + "' '" + list + "' --size 2");
   EXPECT_EQ(r.status, 0) << r.err;
   const std::vector<uint8_t> bytes = test::readFile(list);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "FNWY-ANA-100\r\n5,10,2,2\r\n30,40,2,2\r\n");
@@ -62,7 +52,7 @@ TEST_F(HolesCommand, TooManyHolesFailsWith294) {
   PixelImage img = test::flatPicture(64, 64, 100);
   for (int i = 0; i < 100; ++i) test::setPixel(img, 2 + (i % 20) * 3, 2 + (i / 20) * 3, 250, 250, 250);
   const std::string many = test::jpegOf(img, dir, "many", "-quality 100 -sample 1x1");
-  const Cli r = holes("find '" + many + "'");
+  const CliRun r = holes("find '" + many + "'");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, std::string(stringText(294)) + "\n");
