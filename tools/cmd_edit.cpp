@@ -188,7 +188,7 @@ void parseArgs(const Args& args, EditPlan& plan) {
 
 // One rotate/colour pass: the orientation (composed with the Exif one when
 // asked) and the colour boxes together, as the dialog runs them.
-int rotateColourStage(Document& doc, EditPlan& plan, MessageSink& sink) {
+int chosenPicture(const Document& doc, const EditPlan& plan) {
   int choice = plan.orientation < 0 ? 0 : plan.orientation;
   if (plan.autoRotate) {
     const int exif = doc.image.exif.orientation;
@@ -197,7 +197,11 @@ int rotateColourStage(Document& doc, EditPlan& plan, MessageSink& sink) {
       std::cout << stringText(msg::kAutoRotate) << "\n";
     }
   }
-  return rotateColour(doc, choice, plan.colour, plan.tintCb, plan.tintCr,
+  return choice;
+}
+
+int rotateColourStage(Document& doc, EditPlan& plan, MessageSink& sink) {
+  return rotateColour(doc, chosenPicture(doc, plan), plan.colour, plan.tintCb, plan.tintCr,
                       plan.save.resetOrientationSetting, sink)
              ? kOk
              : kFailed;
@@ -244,10 +248,38 @@ int dateStage(Document& doc, EditPlan& plan, MessageSink& sink) {
 
 // ---- end of the pixel edits ----
 
+// Each stage in its order, with whether the command line asked for it.
+struct Stage {
+  int (*run)(Document&, EditPlan&, MessageSink&);
+  bool (*asked)(const EditPlan&);
+};
+
+const Stage kStages[] = {
+    {&holesStage, [](const EditPlan& p) { return !p.holeList.empty(); }},
+    {&rotateColourStage,
+     [](const EditPlan& p) {
+       return p.orientation >= 0 || p.autoRotate || p.colour != ColourFlags::None;
+     }},
+    {&brightnessStage, [](const EditPlan& p) { return p.brightness; }},
+    {&dateStage, [](const EditPlan& p) { return p.date; }},
+};
+
 int runStages(Document& doc, EditPlan& plan, MessageSink& sink) {
-  using Stage = int (*)(Document&, EditPlan&, MessageSink&);
-  for (Stage stage : {&holesStage, &rotateColourStage, &brightnessStage, &dateStage}) {
-    if (int status = stage(doc, plan, sink); status != kOk) return status;
+  const Stage* last = nullptr;
+  for (const Stage& stage : kStages) {
+    if (stage.asked(plan)) last = &stage;
+  }
+  for (const Stage& stage : kStages) {
+    if (!stage.asked(plan)) continue;
+    // A rotate/colour pass that is the last edit writes the file itself: one
+    // pass instead of an in-memory pass and a save pass, same file.
+    if (&stage == last && stage.run == &rotateColourStage) {
+      return rotateColourAndSave(doc, chosenPicture(doc, plan), plan.colour, plan.tintCb,
+                                 plan.tintCr, plan.files[1], plan.save, sink)
+                 ? kOk
+                 : kFailed;
+    }
+    if (int status = stage.run(doc, plan, sink); status != kOk) return status;
   }
   return saveDocument(doc, plan.files[1], plan.save, sink) ? kOk : kFailed;
 }

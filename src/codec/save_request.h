@@ -65,6 +65,10 @@ struct SaveRequest {
   // Output file of EditOp::CropWrite.
   std::string path;
   EditOp op = EditOp::None;
+  // Write the result of any other op to `path` too, leaving the document's
+  // stream alone: the last edit and the save in one pass, for callers that
+  // would otherwise save right after an in-memory edit.
+  bool writeFile = false;
 
   bool optimise = false;
   bool progressive = false;    // progressive output always optimises

@@ -7,6 +7,10 @@
 
 #include "codec/save_driver.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace fnw {
 
 namespace {
@@ -48,50 +52,91 @@ DestGrid destGrid(const EncodeJob& job, std::size_t index) {
   return g;
 }
 
-// Index permutation and sign of one block's coefficient mapping:
-// dest[i] = sign[i] * src[from[i]].
-struct CoefMap {
-  std::array<uint8_t, 64> from{};
-  std::array<int16_t, 64> sign{};
-};
-
-CoefMap makeMap(bool transpose, bool negOddU, bool negOddV) {
-  CoefMap m;
-  for (int v = 0; v < 8; ++v) {
-    for (int u = 0; u < 8; ++u) {
-      const int i = 8 * v + u;
-      m.from[i] = static_cast<uint8_t>(transpose ? 8 * u + v : i);
-      const bool neg = (negOddU && (u & 1)) != (negOddV && (v & 1));
-      m.sign[i] = neg ? -1 : 1;
+// Sign pattern of one block's coefficient mapping, as destination-row lane
+// masks: lane u of row v is negated when its mask lane is all ones. A mirror
+// along x negates the odd columns (u), one along y the odd rows (v).
+struct SignRows {
+  std::array<std::array<int16_t, 8>, 8> mask{};
+  bool any = false;
+  SignRows(bool oddU, bool oddV) {
+    any = oddU || oddV;
+    for (int v = 0; v < 8; ++v) {
+      for (int u = 0; u < 8; ++u) {
+        const bool neg = (oddU && (u & 1)) != (oddV && (v & 1));
+        mask[v][u] = neg ? int16_t{-1} : int16_t{0};
+      }
     }
   }
-  return m;
-}
-
-// The four sign variants of one mapping, indexed by (mirrored along x) |
-// (mirrored along y) << 1, both destination axes: a mirror along x negates
-// the odd columns (u), one along y the odd rows (v).
-struct CoefMaps {
-  std::array<CoefMap, 4> maps;
-  explicit CoefMaps(bool transpose) {
-    for (int k = 0; k < 4; ++k) maps[k] = makeMap(transpose, (k & 1) != 0, (k & 2) != 0);
-  }
 };
 
-inline void mapBlock(const int16_t* src, int16_t* dst, const CoefMap& m) {
-  for (int i = 0; i < 64; ++i) dst[i] = static_cast<int16_t>(src[m.from[i]] * m.sign[i]);
+// The four sign variants, indexed by (mirrored along x) | (mirrored along y) << 1.
+struct SignTable {
+  std::array<SignRows, 4> rows{SignRows(false, false), SignRows(true, false),
+                               SignRows(false, true), SignRows(true, true)};
+};
+
+const SignTable& signTable() {
+  static const SignTable table;  // immutable after construction
+  return table;
 }
 
-inline void swapBlocks(int16_t* a, int16_t* b, const CoefMap& m) {
+#ifdef __SSE2__
+inline __m128i loadRow(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void storeRow(int16_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+// (x ^ m) - m negates the lanes where m is all ones.
+inline __m128i applySign(__m128i x, __m128i m) { return _mm_sub_epi16(_mm_xor_si128(x, m), m); }
+#endif
+
+inline int16_t signed16(int16_t x, int16_t m) { return static_cast<int16_t>((x ^ m) - m); }
+
+// dest(u, v) = sign * src(v, u).
+inline void transposeBlock(const int16_t* src, int16_t* dst, const SignRows& sign) {
+#ifdef __SSE2__
+  const __m128i r0 = loadRow(src), r1 = loadRow(src + 8), r2 = loadRow(src + 16),
+                r3 = loadRow(src + 24), r4 = loadRow(src + 32), r5 = loadRow(src + 40),
+                r6 = loadRow(src + 48), r7 = loadRow(src + 56);
+  const __m128i t0 = _mm_unpacklo_epi16(r0, r1), t1 = _mm_unpackhi_epi16(r0, r1);
+  const __m128i t2 = _mm_unpacklo_epi16(r2, r3), t3 = _mm_unpackhi_epi16(r2, r3);
+  const __m128i t4 = _mm_unpacklo_epi16(r4, r5), t5 = _mm_unpackhi_epi16(r4, r5);
+  const __m128i t6 = _mm_unpacklo_epi16(r6, r7), t7 = _mm_unpackhi_epi16(r6, r7);
+  const __m128i u0 = _mm_unpacklo_epi32(t0, t2), u1 = _mm_unpackhi_epi32(t0, t2);
+  const __m128i u2 = _mm_unpacklo_epi32(t1, t3), u3 = _mm_unpackhi_epi32(t1, t3);
+  const __m128i u4 = _mm_unpacklo_epi32(t4, t6), u5 = _mm_unpackhi_epi32(t4, t6);
+  const __m128i u6 = _mm_unpacklo_epi32(t5, t7), u7 = _mm_unpackhi_epi32(t5, t7);
+  __m128i c[8] = {_mm_unpacklo_epi64(u0, u4), _mm_unpackhi_epi64(u0, u4),
+                  _mm_unpacklo_epi64(u1, u5), _mm_unpackhi_epi64(u1, u5),
+                  _mm_unpacklo_epi64(u2, u6), _mm_unpackhi_epi64(u2, u6),
+                  _mm_unpacklo_epi64(u3, u7), _mm_unpackhi_epi64(u3, u7)};
+  for (int v = 0; v < 8; ++v) {
+    storeRow(dst + 8 * v, sign.any ? applySign(c[v], loadRow(sign.mask[v].data())) : c[v]);
+  }
+#else
+  for (int v = 0; v < 8; ++v) {
+    for (int u = 0; u < 8; ++u) dst[8 * v + u] = signed16(src[8 * u + v], sign.mask[v][u]);
+  }
+#endif
+}
+
+// Exchanges two blocks, each taking the other's coefficients with the sign.
+inline void swapBlocks(int16_t* a, int16_t* b, const SignRows& sign) {
+#ifdef __SSE2__
+  for (int v = 0; v < 8; ++v) {
+    const __m128i m = loadRow(sign.mask[v].data());
+    const __m128i ra = loadRow(a + 8 * v), rb = loadRow(b + 8 * v);
+    storeRow(a + 8 * v, applySign(rb, m));
+    storeRow(b + 8 * v, applySign(ra, m));
+  }
+#else
   for (int i = 0; i < 64; ++i) {
     const int16_t ta = a[i];
-    a[i] = static_cast<int16_t>(b[i] * m.sign[i]);
-    b[i] = static_cast<int16_t>(ta * m.sign[i]);
+    a[i] = signed16(b[i], sign.mask[i / 8][i % 8]);
+    b[i] = signed16(ta, sign.mask[i / 8][i % 8]);
   }
+#endif
 }
 
-inline void signBlock(int16_t* a, const CoefMap& m) {
-  for (int i = 0; i < 64; ++i) a[i] = static_cast<int16_t>(a[i] * m.sign[i]);
+inline void signBlock(int16_t* a, const SignRows& sign) {
+  for (int i = 0; i < 64; ++i) a[i] = signed16(a[i], sign.mask[i / 8][i % 8]);
 }
 
 inline int mirror(int x, int span) { return x < span ? span - 1 - x : x; }
@@ -100,7 +145,7 @@ inline int mirror(int x, int span) { return x < span ? span - 1 - x : x; }
 void transformInPlace(BlockArray& a, EditOp op, const DestGrid& g, int srcRows, int srcCols) {
   const bool onX = op == EditOp::MirrorHorizontal || op == EditOp::Rotate180;
   const bool onY = op == EditOp::MirrorVertical || op == EditOp::Rotate180;
-  const CoefMaps maps(false);
+  const SignTable& signs = signTable();
   const int spanX = onX ? g.mirrorX : 0;
   const int spanY = onY ? g.mirrorY : 0;
   // Blocks outside the destination's extent are never read by the encoder.
@@ -113,7 +158,7 @@ void transformInPlace(BlockArray& a, EditOp op, const DestGrid& g, int srcRows, 
       const int px = mirror(x, spanX);
       if (py == y && px < x) continue;
       if (py >= a.blocksHigh || px >= a.blocksWide) continue;
-      const CoefMap& m = maps.maps[(x < spanX ? 1 : 0) | (y < spanY ? 2 : 0)];
+      const SignRows& m = signs.rows[(x < spanX ? 1 : 0) | (y < spanY ? 2 : 0)];
       int16_t* b1 = a.block(y, x);
       if (px == x && py == y) {
         signBlock(b1, m);
@@ -132,19 +177,29 @@ void transformInPlace(BlockArray& a, EditOp op, const DestGrid& g, int srcRows, 
 void transformTransposed(const BlockArray& src, BlockArray& dst, EditOp op, const DestGrid& g) {
   const bool onX = op == EditOp::Rotate90 || op == EditOp::Transverse;
   const bool onY = op == EditOp::Rotate270 || op == EditOp::Transverse;
-  const CoefMaps maps(true);
+  const SignTable& signs = signTable();
   const int spanX = onX ? g.mirrorX : 0;
   const int spanY = onY ? g.mirrorY : 0;
   const int rows = std::min(g.high, dst.blocksHigh);
   const int cols = std::min(g.wide, dst.blocksWide);
-  for (int y = 0; y < rows; ++y) {
-    const int sx = mirror(y, spanY);
-    if (sx >= src.blocksWide) continue;
-    for (int x = 0; x < cols; ++x) {
-      const int sy = mirror(x, spanX);
-      if (sy >= src.blocksHigh) continue;
-      const CoefMap& m = maps.maps[(x < spanX ? 1 : 0) | (y < spanY ? 2 : 0)];
-      mapBlock(src.block(sy, sx), dst.block(y, x), m);
+  // Tiles of destination blocks, so that the source, read across its rows,
+  // stays in cache.
+  constexpr int kTile = 16;
+  for (int y0 = 0; y0 < rows; y0 += kTile) {
+    const int y1 = std::min(rows, y0 + kTile);
+    for (int x0 = 0; x0 < cols; x0 += kTile) {
+      const int x1 = std::min(cols, x0 + kTile);
+      for (int y = y0; y < y1; ++y) {
+        const int sx = mirror(y, spanY);
+        if (sx >= src.blocksWide) continue;
+        int16_t* out = dst.block(y, x0);
+        for (int x = x0; x < x1; ++x, out += 64) {
+          const int sy = mirror(x, spanX);
+          if (sy >= src.blocksHigh) continue;
+          transposeBlock(src.block(sy, sx), out,
+                         signs.rows[(x < spanX ? 1 : 0) | (y < spanY ? 2 : 0)]);
+        }
+      }
     }
   }
 }

@@ -135,9 +135,9 @@ BrightnessRange brightnessRange(const Document& doc) {
   return brightnessSliderRange(coef.dcRange);
 }
 
-bool saveDocument(Document& doc, const std::string& outPath, const SaveOptions& options,
-                  MessageSink& sink, int* errorCode) {
-  if (errorCode) *errorCode = 0;
+namespace {
+
+SaveRequest saveRequest(Document& doc, const std::string& outPath, const SaveOptions& options) {
   SaveRequest r;
   r.image = &doc.image;
   r.op = EditOp::CropWrite;
@@ -158,6 +158,40 @@ bool saveDocument(Document& doc, const std::string& outPath, const SaveOptions& 
   r.marginColour = options.marginColour;
   r.brightness = 100;
   r.factsFromStream = !doc.displayDecode;
+  return r;
+}
+
+}  // namespace
+
+bool saveDocument(Document& doc, const std::string& outPath, const SaveOptions& options,
+                  MessageSink& sink, int* errorCode) {
+  if (errorCode) *errorCode = 0;
+  SaveRequest r = saveRequest(doc, outPath, options);
+  return runSavePass(r, sink, errorCode);
+}
+
+bool rotateColourAndSave(Document& doc, int choice, ColourFlags colour, int tintCb, int tintCr,
+                         const std::string& outPath, const SaveOptions& options,
+                         MessageSink& sink, int* errorCode) {
+  if (errorCode) *errorCode = 0;
+  if (choice < 0 || choice >= static_cast<int>(kOrientationCodes.size())) return false;
+  const std::optional<EditOp> op = selectOp(kOrientationCodes[choice], colour);
+  if (!op) return saveDocument(doc, outPath, options, sink, errorCode);
+  if (options.hasCrop || options.fixedSize) {
+    // A crop is its own op: turn in memory first.
+    return rotateColour(doc, choice, colour, tintCb, tintCr, options.resetOrientationSetting,
+                        sink, errorCode) &&
+           saveDocument(doc, outPath, options, sink, errorCode);
+  }
+  SaveRequest r = saveRequest(doc, outPath, options);
+  r.op = *op;
+  r.writeFile = true;
+  r.colourFlags = colour;
+  r.tintCb = tintCb;
+  r.tintCr = tintCr;
+  r.brightness = 0;
+  // The save after a rotate/colour pass always resets the orientation.
+  r.resetOrientation = true;
   return runSavePass(r, sink, errorCode);
 }
 

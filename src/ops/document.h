@@ -95,4 +95,10 @@ struct SaveOptions {
 bool saveDocument(Document& doc, const std::string& outPath, const SaveOptions& options,
                   MessageSink& sink, int* errorCode = nullptr);
 
+// rotateColour followed by saveDocument, in one pass when it can (no crop, no
+// fixed size): the same file, half the work. The document is left as it was.
+bool rotateColourAndSave(Document& doc, int choice, ColourFlags colour, int tintCb, int tintCr,
+                         const std::string& outPath, const SaveOptions& options,
+                         MessageSink& sink, int* errorCode = nullptr);
+
 }  // namespace fnw
