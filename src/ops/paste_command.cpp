@@ -77,4 +77,16 @@ bool runPastePass(OpenImage& image, const PasteSession& session, MessageSink& si
   return runPastePass(image, images, rects, session.transparentColour(), sink, errorCode);
 }
 
+bool pasteIntoDocument(Document& doc, const std::vector<PixelImage>& images,
+                       const std::vector<PixelRect>& rectangles, uint32_t transparentColour,
+                       bool resetOrientationSetting, MessageSink& sink, int* errorCode) {
+  SaveRequest r;
+  r.op = EditOp::PastePixels;
+  r.background = doc.image.hasPicture() ? &doc.image.bitmap : nullptr;
+  r.pixelImages = &images;
+  r.rectangles = rectangles;
+  r.transparentColour = transparentColour;
+  return runInMemoryPass(doc, r, resetOrientationSetting, sink, errorCode);
+}
+
 }  // namespace fnw

@@ -10,6 +10,7 @@
 #include "codec/open_image.h"
 #include "codec/pixel_image.h"
 #include "codec/save_request.h"
+#include "ops/document.h"
 
 namespace fnw {
 
@@ -55,5 +56,12 @@ bool runPastePass(OpenImage& image, const std::vector<PixelImage>& images,
                   MessageSink& sink, int* errorCode = nullptr);
 bool runPastePass(OpenImage& image, const PasteSession& session, MessageSink& sink,
                   int* errorCode = nullptr);
+
+// The same pass on a document through its in-memory pass (decoded again
+// afterwards). The document's decoded picture is the background when it has
+// one; without one the touched blocks are rebuilt from their own samples.
+bool pasteIntoDocument(Document& doc, const std::vector<PixelImage>& images,
+                       const std::vector<PixelRect>& rectangles, uint32_t transparentColour,
+                       bool resetOrientationSetting, MessageSink& sink, int* errorCode = nullptr);
 
 }  // namespace fnw
