@@ -13,6 +13,7 @@
 #include "cli_support.h"
 #include "codec/save_request.h"
 #include "commands.h"
+#include "edit_paste_crop.h"
 #include "ops/cbcr_colour.h"
 #include "ops/colour_ops.h"
 #include "ops/document.h"
@@ -46,6 +47,10 @@ struct EditPlan {
   std::string holeList;
   bool date = false;
   std::string iniPath;  // date settings; the default settings file when empty
+
+  // Paste (an in-memory edit), crop or cut-off and fixed size (the save
+  // pass): see edit_paste_crop.h.
+  PasteCropPlan pasteCrop;
 };
 
 // A usage problem found while reading the arguments.
@@ -152,7 +157,10 @@ constexpr const char* kUsageText =
     "IN OUT [--rotate 90|180|270 | --mirror h|v | --transpose | --transverse] [--auto-rotate] "
     "[--invert] [--grey | --tint CB,CR] [--brightness N] "
     "[--progressive] [--optimize] [--restart] [--no-successive] [--keep LIST] "
-    "[--reset-orientation] [--holes LIST.aul] [--date [--ini PATH]]";
+    "[--reset-orientation] [--holes LIST.aul] [--date [--ini PATH]] "
+    "[--paste IMAGE.bmp@X,Y [--transparent RRGGBB]] "
+    "[--crop L,T,W,H | --cutoff W:H [--auto-portrait]] [--block-unit] "
+    "[--fixed WxH [--margin RRGGBB]]";
 
 int usageError(const std::string& why) {
   std::cerr << "fennaway-cli edit: " << why << "\n";
@@ -171,6 +179,8 @@ void parseArgs(const Args& args, EditPlan& plan) {
         throw UsageProblem{std::string(flag->name) + " needs a value"};
       }
       flag->apply(plan, flag->takesValue ? args[++i] : std::string());
+    } else if (parsePasteCropFlag(args, i, plan.pasteCrop)) {
+      // taken
     } else if (a.size() > 1 && a[0] == '-') {
       throw UsageProblem{"unknown option " + a};
     } else {
@@ -181,6 +191,7 @@ void parseArgs(const Args& args, EditPlan& plan) {
   if (hasFlag(plan.colour, ColourFlags::Grey) && hasFlag(plan.colour, ColourFlags::Tint)) {
     throw UsageProblem{"--grey and --tint exclude each other"};
   }
+  checkPasteCropPlan(plan.pasteCrop);
 }
 
 // The stages, in the order the edits are applied. Each returns an exit
@@ -248,6 +259,21 @@ int dateStage(Document& doc, EditPlan& plan, MessageSink& sink) {
 
 // ---- end of the pixel edits ----
 
+// ---- Paste, crop, cut-off and fixed size ----
+
+int pasteStage(Document& doc, EditPlan& plan, MessageSink& sink) {
+  return runPasteStage(doc, plan.pasteCrop, plan.save.resetOrientationSetting, sink);
+}
+
+// The rectangle is worked out on the picture as the edits before it left it;
+// the save pass crops (and reports a moved start with message 282).
+int cropStage(Document& doc, EditPlan& plan, MessageSink&) {
+  applyCropToSave(doc, plan.pasteCrop, plan.save);
+  return kOk;
+}
+
+// ---- end of paste, crop, cut-off and fixed size ----
+
 // Each stage in its order, with whether the command line asked for it.
 struct Stage {
   int (*run)(Document&, EditPlan&, MessageSink&);
@@ -261,6 +287,8 @@ const Stage kStages[] = {
        return p.orientation >= 0 || p.autoRotate || p.colour != ColourFlags::None;
      }},
     {&brightnessStage, [](const EditPlan& p) { return p.brightness; }},
+    {&pasteStage, [](const EditPlan& p) { return p.pasteCrop.pasteAsked(); }},
+    {&cropStage, [](const EditPlan& p) { return p.pasteCrop.cropAsked(); }},
     {&dateStage, [](const EditPlan& p) { return p.date; }},
 };
 
@@ -290,6 +318,8 @@ int runEdit(const Args& args) {
     parseArgs(args, plan);
   } catch (const UsageProblem& p) {
     return usageError(p.why);
+  } catch (const PasteCropUsage& p) {
+    return usageError(p.what());
   }
   StderrSink sink;
   Document doc;

@@ -43,11 +43,6 @@ struct PasteCropUsage : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-inline constexpr const char* kPasteCropUsage =
-    "[--paste IMAGE.bmp@X,Y [--transparent RRGGBB]] "
-    "[--crop L,T,W,H | --cutoff W:H [--auto-portrait]] [--block-unit] "
-    "[--fixed WxH [--margin RRGGBB]]";
-
 // Takes the flag at args[i] and its value (moving i onto the value) when it
 // is one of these; false for any other argument. Throws PasteCropUsage.
 bool parsePasteCropFlag(const std::vector<std::string>& args, std::size_t& i, PasteCropPlan& plan);
