@@ -334,11 +334,14 @@ int readMarkers(ReaderContext& ctx) {
       case kSOF9:
       case kSOF10:
         // Arithmetic coding: there is no arithmetic decoder, and reading its
-        // data as Huffman codes would only produce garbage.
+        // data as Huffman codes would only produce garbage. The marker is
+        // noted so that a save pass can name the refused frame type.
+        if (!ctx.sofSeen) ctx.frame.sofMarker = static_cast<uint8_t>(marker);
         ctx.setError(msg::kUnsupportedJpeg);
         return kMarkersFailed;
       case 0xC3: case 0xC5: case 0xC6: case 0xC7: case 0xC8:
       case 0xCB: case 0xCD: case 0xCE: case 0xCF:
+        if (!ctx.sofSeen) ctx.frame.sofMarker = static_cast<uint8_t>(marker);
         return kMarkersFailed;
       case kDHT:
         if (!readHuffmanTables(ctx)) return kMarkersFailed;

@@ -255,12 +255,13 @@ TEST(SavePass, RefusedSourcesFailWithTheirCode) {
     EXPECT_EQ(run.messages, std::vector<std::string>{"変換エラー：" + std::to_string(c.code)})
         << c.what;
   }
-  // Lossless and arithmetic frames are refused too; which of their codes
-  // shows depends on what the reader can tell apart.
-  for (uint8_t marker : {0xC3, 0xC5, 0xC9, 0xCA}) {
+  // Lossless, hierarchical and arithmetic frames are refused with the code
+  // of their kind.
+  const std::pair<uint8_t, int> refused[] = {{0xC3, 35}, {0xC5, 35}, {0xCF, 35}, {0xC9, kErrArithmetic}, {0xCA, kErrArithmetic}};
+  for (const auto& [marker, code] : refused) {
     const PassRun run = passOver(edited([&](auto& s) { s[sof].marker = marker; }));
     EXPECT_FALSE(run.ok) << int(marker);
-    EXPECT_NE(run.code, 0);
+    EXPECT_EQ(run.code, code) << int(marker);
     EXPECT_EQ(run.messages.size(), 1u);
   }
 }
