@@ -231,3 +231,33 @@ TEST(HoleList, UnwritableFileIsReported) {
 
 }  // namespace
 }  // namespace fnw
+
+namespace fnw {
+namespace {
+
+TEST(HoleList, ArbitraryBytesAreReadSafely) {
+  // Headers followed by random bytes rich in digits, commas, signs and line
+  // ends: the reader never reads past its input and keeps its limits.
+  const char alphabet[] = "0123456789,,,--++  \r\n\n\n\t\x00\xff" "9999999999";
+  uint32_t state = 12345;
+  auto next = [&] { return state = state * 1664525u + 1013904223u; };
+  for (int round = 0; round < 300; ++round) {
+    std::string text = round % 3 ? "FNWY-ANA-100\r\n" : "";
+    const int length = static_cast<int>(next() % 4000);
+    for (int i = 0; i < length; ++i) {
+      text += (next() >> 8) % 7 == 0 ? static_cast<char>(next() >> 16)
+                                      : alphabet[(next() >> 8) % (sizeof alphabet - 1)];
+    }
+    std::vector<HoleListLine> lines;
+    const bool ok = parseHoleList(text, lines);
+    EXPECT_EQ(ok, round % 3 != 0);
+    EXPECT_LE(lines.size(), 100u);
+    for (const HoleListLine& l : lines) {
+      EXPECT_GE(l.size, 0);
+      EXPECT_LE(l.size, 10);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace fnw
