@@ -9,6 +9,7 @@
 #include "batch/batch_job.h"
 #include "cli_support.h"
 #include "commands.h"
+#include "edit_paste_crop.h"
 #include "ops/cbcr_colour.h"
 #include "save_flags.h"
 #include "settings/settings_store.h"
@@ -21,8 +22,9 @@ using batch::BatchChoices;
 
 constexpr const char* kUsageText =
     "INDIR OUTDIR [--rotate 90|180|270 | --mirror h|v | --transpose | --transverse] "
-    "[--auto-rotate] [--invert] [--grey | --tint CB,CR] [--crop L,T,W,H | --cut-off INDEX|W:H] "
-    "[--block-unit] [--date] [--fixed-size WxH[,RRGGBB]] [--holes LIST] [save flags] "
+    "[--auto-rotate] [--invert] [--grey | --tint CB,CR] [--crop L,T,W,H | --cutoff W:H "
+    "[--auto-portrait]] [--block-unit] [--fixed WxH [--margin RRGGBB]] [--date] [--holes LIST] "
+    "[save flags] "
     "[--suffix S] [--jobs N] [--overwrite] [--ini PATH]";
 
 int usageError(const std::string& why) {
@@ -42,17 +44,6 @@ int number(const std::string& text, const char* flag) {
   } catch (...) {
   }
   throw UsageProblem{std::string(flag) + " takes a number, not '" + text + "'"};
-}
-
-std::vector<std::string> splitOn(const std::string& text, char sep) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t at = text.find(sep, start);
-    parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) return parts;
-    start = at + 1;
-  }
 }
 
 // Prints the log as the box shows it and answers the overwrite question as
@@ -88,6 +79,7 @@ struct BatchArgs {
   int jobs = 0;
   bool overwrite = false;
   std::string ini;
+  PasteCropPlan pasteCrop;  // the crop, cut-off and fixed-size flags, read as edit reads them
 };
 
 void setOrientation(BatchArgs& a, int choice) {
@@ -106,6 +98,10 @@ void parse(const Args& args, BatchArgs& a) {
     if (saveFlag == FlagResult::Error) throw UsageProblem{error};
     if (saveFlag == FlagResult::Taken) {
       a.anySave = true;
+      continue;
+    }
+    if (parsePasteCropFlag(args, i, a.pasteCrop)) {
+      a.anyOperation = true;
       continue;
     }
     auto value = [&]() -> const std::string& {
@@ -141,45 +137,8 @@ void parse(const Args& args, BatchArgs& a) {
       a.ops.tint = a.anyOperation = true;
       a.ops.tintCb = c->cb;
       a.ops.tintCr = c->cr;
-    } else if (f == "--crop") {
-      const std::vector<std::string> p = splitOn(value(), ',');
-      if (p.size() != 4) throw UsageProblem{"--crop takes L,T,W,H"};
-      for (const std::string& n : p) number(n, "--crop");
-      a.ops.cropLeft = p[0];
-      a.ops.cropTop = p[1];
-      a.ops.cropWidth = p[2];
-      a.ops.cropHeight = p[3];
-      a.ops.crop = a.anyOperation = true;
-    } else if (f == "--cut-off") {
-      const std::string& v = value();
-      const std::vector<std::string> p = splitOn(v, ':');
-      if (p.size() == 2) {
-        a.ops.ratioIndex = batch::kOtherRatio;
-        a.ops.cropWidth = std::to_string(number(p[0], "--cut-off"));
-        a.ops.cropHeight = std::to_string(number(p[1], "--cut-off"));
-      } else {
-        a.ops.ratioIndex = number(v, "--cut-off");
-        if (a.ops.ratioIndex < 0 || a.ops.ratioIndex >= batch::kOtherRatio) {
-          throw UsageProblem{"--cut-off takes a preset 0..6 or W:H"};
-        }
-      }
-      a.ops.cutOff = a.anyOperation = true;
-    } else if (f == "--block-unit") {
-      a.ops.blockUnit = a.anyOperation = true;
     } else if (f == "--date") {
       a.ops.date = a.anyOperation = true;
-    } else if (f == "--fixed-size") {
-      const std::vector<std::string> p = splitOn(value(), ',');
-      const std::vector<std::string> wh = splitOn(p[0], 'x');
-      if (wh.size() != 2 || p.size() > 2) throw UsageProblem{"--fixed-size takes WxH[,RRGGBB]"};
-      a.ops.fixedWidth = number(wh[0], "--fixed-size");
-      a.ops.fixedHeight = number(wh[1], "--fixed-size");
-      if (p.size() == 2) {
-        const unsigned long rgb = std::stoul(p[1], nullptr, 16);
-        // The margin colour is a Windows colour: red in the low byte.
-        a.ops.marginColour = static_cast<uint32_t>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
-      }
-      a.ops.fixedSize = a.anyOperation = true;
     } else if (f == "--holes") {
       a.ops.holeListPath = value();
       a.ops.holeFilling = a.anyOperation = true;
@@ -200,7 +159,30 @@ void parse(const Args& args, BatchArgs& a) {
   }
   if (a.folders.size() != 2) throw UsageProblem{"needs an input and an output folder"};
   if (a.ops.grey && a.ops.tint) throw UsageProblem{"--grey and --tint exclude each other"};
-  if (a.ops.crop && a.ops.cutOff) throw UsageProblem{"--crop and --cut-off exclude each other"};
+  checkPasteCropPlan(a.pasteCrop);
+  const PasteCropPlan& p = a.pasteCrop;
+  if (p.pasteAsked()) throw UsageProblem{"the batch has no paste"};
+  // The crop fields of the batch dialog; the batch places the crop inside
+  // each picture and turns the cut-off ratio for portrait pictures.
+  if (p.crop) {
+    a.ops.crop = true;
+    a.ops.cropLeft = std::to_string(p.left);
+    a.ops.cropTop = std::to_string(p.top);
+    a.ops.cropWidth = std::to_string(p.width);
+    a.ops.cropHeight = std::to_string(p.height);
+  } else if (p.cutoff) {
+    a.ops.cutOff = true;
+    a.ops.ratioIndex = batch::kOtherRatio;
+    a.ops.cropWidth = std::to_string(p.ratioW);
+    a.ops.cropHeight = std::to_string(p.ratioH);
+  }
+  a.ops.blockUnit = p.blockUnit;
+  if (p.fixed) {
+    a.ops.fixedSize = true;
+    a.ops.fixedWidth = p.fixedWidth;
+    a.ops.fixedHeight = p.fixedHeight;
+    a.ops.marginColour = p.margin;
+  }
 }
 
 int runBatch(const Args& args) {
@@ -209,6 +191,8 @@ int runBatch(const Args& args) {
     parse(args, a);
   } catch (const UsageProblem& p) {
     return usageError(p.why);
+  } catch (const PasteCropUsage& p) {
+    return usageError(p.what());
   } catch (const std::exception&) {
     return usageError("a value could not be read");
   }

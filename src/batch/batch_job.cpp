@@ -115,6 +115,16 @@ FileResult processFile(RunShared& run, Document& doc, const std::string& input,
   if (c.invert) colour = colour | ColourFlags::Invert;
   if (c.grey) colour = colour | ColourFlags::Grey;
   if (c.tint && !c.grey) colour = colour | ColourFlags::Tint;
+  SaveOptions options = saveOptionsFor(c, run.settings);
+  if (!c.crop && !c.cutOff && !c.date && !options.fixedSize) {
+    // The turn is the last edit: turned and written in one pass, the same
+    // file as a turn in memory and a save. The stop check that follows the
+    // turn comes before it here, so a stopped file is still not written.
+    if (run.stop) return FileResult::Stopped;
+    return rotateColourAndSave(doc, choice, colour, c.tintCb, c.tintCr, output, options, log)
+               ? FileResult::Saved
+               : FileResult::Failed;
+  }
   if (!rotateColour(doc, choice, colour, c.tintCb, c.tintCr, c.orientation != 0 || turnedByExif, log)) {
     return FileResult::Failed;
   }
@@ -146,7 +156,6 @@ FileResult processFile(RunShared& run, Document& doc, const std::string& input,
     if (run.stop) return FileResult::Stopped;
   }
 
-  SaveOptions options = saveOptionsFor(c, run.settings);
   if (crop) {
     options.hasCrop = true;
     options.crop = *crop;

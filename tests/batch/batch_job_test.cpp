@@ -474,3 +474,49 @@ TEST(BatchPixels, HolesAreFilledOnlyWhereTheListSays) {
 
 }  // namespace
 }  // namespace fnw::batch
+
+namespace fnw::batch {
+namespace {
+
+// The batch writes what `fennaway-cli edit` writes for the same file and
+// flags (the batch's crop is placed inside the picture first, so edit gets
+// the placed rectangle).
+TEST(BatchCli, OutputsEqualTheEditCommand) {
+  if (!test::haveTool("convert-im6.q16")) GTEST_SKIP();
+  const std::string holes = tempDir() + "/holes.aul";
+  std::ofstream(holes, std::ios::binary) << "FNWY-ANA-100\r\n50,100,3,3\r\n200,300,1,1\r\n";
+  const std::string ini = tempDir() + "/none.ini";
+  struct Case {
+    const char* picture;  // empty: the 800x600 one
+    std::string batchFlags;
+    std::string editFlags;
+  } cases[] = {
+      {"", "--crop 320,0,640,480 --optimize", "--crop 160,0,640,480 --optimize"},
+      {"", "--cutoff 3:2 --auto-portrait --block-unit --progressive",
+       "--cutoff 3:2 --auto-portrait --block-unit --progressive"},
+      {"", "--rotate 270 --fixed 900x500 --margin 00FF00", "--rotate 270 --fixed 900x500 --margin 00FF00"},
+      {"", "--holes " + holes + " --grey --restart", "--holes " + holes + " --grey --restart"},
+      {"exif_o6_date.jpg", "--auto-rotate --date --keep exif", "--auto-rotate --date --keep exif"},
+      {"exif_o6_date.jpg", "--date --crop 16,16,64,48", "--date --crop 16,16,64,48"},
+      {"s2x1_prog.jpg", "--transverse --invert --reset-orientation",
+       "--transverse --invert --reset-orientation"},
+  };
+  for (const Case& k : cases) {
+    Folders f;
+    const std::string source = *k.picture ? fixture(k.picture) : picture800x600();
+    fs::copy_file(source, f.in + "/a.jpg");
+    ASSERT_EQ(run(cli() + " batch " + f.in + " " + f.out + " --ini " + ini + " " + k.batchFlags +
+                  " >/dev/null"),
+              0)
+        << k.batchFlags;
+    const std::string edited = tempDir() + "/edited.jpg";
+    ASSERT_EQ(run(cli() + " edit " + source + " " + edited + " --ini " + ini + " " + k.editFlags +
+                  " >/dev/null 2>&1"),
+              0)
+        << k.editFlags;
+    EXPECT_EQ(test::readFile(f.out + "/a.jpg"), test::readFile(edited)) << k.batchFlags;
+  }
+}
+
+}  // namespace
+}  // namespace fnw::batch
