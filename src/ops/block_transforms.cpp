@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "codec/save_driver.h"
 
@@ -139,6 +142,36 @@ inline void signBlock(int16_t* a, const SignRows& sign) {
   for (int i = 0; i < 64; ++i) a[i] = signed16(a[i], sign.mask[i / 8][i % 8]);
 }
 
+// Runs fn(first, last) over [0, count) in a few slices on their own threads
+// when the work is large enough to pay for them. The slices share nothing
+// but the arrays, of which each writes its own part.
+template <class Fn>
+void forSlices(int count, long long blocks, Fn fn) {
+  constexpr long long kBlocksPerThread = 1 << 15;
+  const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+  const int threads = static_cast<int>(
+      std::min<long long>({4, static_cast<long long>(hw), std::max(1LL, blocks / kBlocksPerThread),
+                           static_cast<long long>(std::max(1, count))}));
+  if (threads <= 1) {
+    fn(0, count);
+    return;
+  }
+  std::vector<std::thread> workers;
+  const int step = (count + threads - 1) / threads;
+  try {
+    for (int t = 1; t < threads; ++t) {
+      const int first = std::min(count, t * step), last = std::min(count, (t + 1) * step);
+      if (first < last) workers.emplace_back(fn, first, last);
+    }
+  } catch (const std::system_error&) {
+    // No thread to be had: the slices not started run here.
+    const int done = 1 + static_cast<int>(workers.size());
+    fn(std::min(count, done * step), count);
+  }
+  fn(0, std::min(count, step));
+  for (std::thread& w : workers) w.join();
+}
+
 inline int mirror(int x, int span) { return x < span ? span - 1 - x : x; }
 
 // Mirrors and the half turn, in the source array itself (its own row stride).
@@ -151,7 +184,9 @@ void transformInPlace(BlockArray& a, EditOp op, const DestGrid& g, int srcRows, 
   // Blocks outside the destination's extent are never read by the encoder.
   const int rows = std::min({onY ? g.high : srcRows, a.blocksHigh});
   const int cols = std::min({onX ? g.wide : srcCols, a.blocksWide});
-  for (int y = 0; y < rows; ++y) {
+  // A pair of rows belongs to the slice holding the upper one.
+  forSlices(rows, static_cast<long long>(rows) * cols, [&](int first, int last) {
+  for (int y = first; y < last; ++y) {
     const int py = mirror(y, spanY);
     if (py < y) continue;  // the pair was handled from its other end
     for (int x = 0; x < cols; ++x) {
@@ -167,6 +202,7 @@ void transformInPlace(BlockArray& a, EditOp op, const DestGrid& g, int srcRows, 
       }
     }
   }
+  });
 }
 
 // The four turns that exchange the axes, from the source array into the
@@ -185,7 +221,9 @@ void transformTransposed(const BlockArray& src, BlockArray& dst, EditOp op, cons
   // Tiles of destination blocks, so that the source, read across its rows,
   // stays in cache.
   constexpr int kTile = 16;
-  for (int y0 = 0; y0 < rows; y0 += kTile) {
+  const int tileRows = (rows + kTile - 1) / kTile;
+  forSlices(tileRows, static_cast<long long>(rows) * cols, [&](int firstTile, int lastTile) {
+  for (int y0 = firstTile * kTile; y0 < std::min(rows, lastTile * kTile); y0 += kTile) {
     const int y1 = std::min(rows, y0 + kTile);
     for (int x0 = 0; x0 < cols; x0 += kTile) {
       const int x1 = std::min(cols, x0 + kTile);
@@ -202,6 +240,7 @@ void transformTransposed(const BlockArray& src, BlockArray& dst, EditOp op, cons
       }
     }
   }
+  });
 }
 
 void transposeTable(QuantValues& q) {
