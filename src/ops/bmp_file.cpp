@@ -60,17 +60,7 @@ std::optional<PixelImage> readBmpBytes(const uint8_t* data, std::size_t size, Me
   facts.layout.bits = data + pixelOffset;
   facts.layout.bitsSize = size - pixelOffset;
 
-  PixelImage picture;
-  bool outOfMemory = false;
-  if (!convertDib(facts.layout, picture, outOfMemory)) {
-    if (outOfMemory) {
-      sink.report(msg::kOutOfMemory);
-    } else {
-      sink.report(literal::kFormatUnsupported);
-    }
-    return std::nullopt;
-  }
-  return picture;
+  return convertDibReporting(facts.layout, sink);
 }
 
 std::optional<PixelImage> readBmpFile(const std::string& path, MessageSink& sink) {

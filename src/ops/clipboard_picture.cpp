@@ -132,6 +132,18 @@ bool convertDib(const DibLayout& layout, PixelImage& out, bool& outOfMemory) {
   return true;
 }
 
+std::optional<PixelImage> convertDibReporting(const DibLayout& layout, MessageSink& sink) {
+  PixelImage picture;
+  bool outOfMemory = false;
+  if (convertDib(layout, picture, outOfMemory)) return picture;
+  if (outOfMemory) {
+    sink.report(msg::kOutOfMemory);
+  } else {
+    sink.report(literal::kFormatUnsupported);
+  }
+  return std::nullopt;
+}
+
 std::optional<PixelImage> readClipboardPicture(const uint8_t* dib, std::size_t size,
                                                MessageSink& sink) {
   if (dib == nullptr || size == 0) {
@@ -165,17 +177,7 @@ std::optional<PixelImage> readClipboardPicture(const uint8_t* dib, std::size_t s
   facts.layout.bits = dib + offset;
   facts.layout.bitsSize = size - offset;
 
-  PixelImage picture;
-  bool outOfMemory = false;
-  if (!convertDib(facts.layout, picture, outOfMemory)) {
-    if (outOfMemory) {
-      sink.report(msg::kOutOfMemory);
-    } else {
-      sink.report(literal::kFormatUnsupported);
-    }
-    return std::nullopt;
-  }
-  return picture;
+  return convertDibReporting(facts.layout, sink);
 }
 
 }  // namespace fnw

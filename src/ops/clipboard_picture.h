@@ -39,6 +39,10 @@ struct DibLayout {
 // output cannot be allocated; `outOfMemory` tells which.
 bool convertDib(const DibLayout& layout, PixelImage& out, bool& outOfMemory);
 
+// The same, reporting a failure: "この形式には対応していません" for bits cut
+// short, message 213 when memory runs out.
+std::optional<PixelImage> convertDibReporting(const DibLayout& layout, MessageSink& sink);
+
 // Reads the header fields shared by clipboard bitmaps and BMP files from
 // `info` (an info header of `headerSize` bytes) and checks compression and
 // depth, reporting "圧縮には対応していません" or "この形式には対応していません".

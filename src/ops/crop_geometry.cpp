@@ -84,4 +84,10 @@ int batchCropStartFault(int left, int top) {
   return -1;
 }
 
+int checkBatchCropStart(int left, int top, MessageSink& sink) {
+  const int field = batchCropStartFault(left, top);
+  if (field >= 0) sink.report(msg::kCropStart);
+  return field;
+}
+
 }  // namespace fnw

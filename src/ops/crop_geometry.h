@@ -68,6 +68,8 @@ std::optional<CropBox> placeBatchCrop(const PictureGrid& grid, int left, int top
 // Which start field of the batch dialog to refuse with message 283: 0 for
 // the left, 1 for the top, -1 when both are multiples of 8.
 int batchCropStartFault(int left, int top);
+// The same, with message 283 in `sink` when a field is refused.
+int checkBatchCropStart(int left, int top, MessageSink& sink);
 
 // Presets of the cut-off ratio combo; the last entry ("その他") takes the
 // ratio from the width and height fields.

@@ -121,7 +121,11 @@ TEST(PlaceBatchCrop, StartFieldsMustBeMultiplesOfEight) {
   EXPECT_EQ(batchCropStartFault(12, 8), 0);
   EXPECT_EQ(batchCropStartFault(12, 5), 0);  // the left field is named first
   EXPECT_EQ(batchCropStartFault(8, 5), 1);
-  EXPECT_EQ(stringText(msg::kCropStart), "切り抜き始点は8または16の倍数を指定して下さい。");
+  CollectingSink dialog;
+  EXPECT_EQ(checkBatchCropStart(16, 16, dialog), -1);
+  EXPECT_TRUE(dialog.messages.empty());
+  EXPECT_EQ(checkBatchCropStart(16, 4, dialog), 1);
+  EXPECT_EQ(dialog.messages, std::vector<std::string>{"切り抜き始点は8または16の倍数を指定して下さい。"});
 }
 
 TEST(RatioPresets, TableOfTheCutOffCombo) {
