@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DFNW_BUILD_TESTS=OFF >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DFNW_BUILD_TESTS=OFF -DFNW_BUILD_BENCH=OFF >/dev/null
 cmake --build build
 cli=build/tools/fennaway-cli
 mkdir -p out
