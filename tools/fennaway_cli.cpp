@@ -1,5 +1,7 @@
 // fennaway-cli: the editor's operations from the command line.
+#include <algorithm>
 #include <iostream>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,11 @@ namespace {
 
 void usage() {
   std::cerr << "usage: fennaway-cli COMMAND ARGS...\n";
-  for (const auto& c : fnw::cli::commands()) std::cerr << "  fennaway-cli " << c.name << " " << c.usage << "\n";
+  // Commands register in link order; list them by name.
+  std::vector<fnw::cli::Command> sorted = fnw::cli::commands();
+  std::sort(sorted.begin(), sorted.end(),
+            [](const auto& a, const auto& b) { return std::string_view(a.name) < std::string_view(b.name); });
+  for (const auto& c : sorted) std::cerr << "  fennaway-cli " << c.name << " " << c.usage << "\n";
 }
 
 }  // namespace
