@@ -37,6 +37,12 @@ Document open(const std::string& path, bool display = false) {
   return doc;
 }
 
+std::string exifTagOf(const std::string& file) {
+  std::string out;
+  run("exiftool -s3 -n -Orientation -ImageWidth -ExifImageWidth '" + file + "'", &out);
+  return out;
+}
+
 // Pixels of a binary PPM as (r, g, b) triples after the header.
 std::vector<uint8_t> ppmBody(const std::string& ppm, int width, int height) {
   const std::size_t n = static_cast<std::size_t>(width) * height * 3;
@@ -322,6 +328,48 @@ TEST(Document, RotatedFlagResetsTheExifOrientationOnce) {
   run("exiftool -s3 -n -Orientation '" + dir + "/plain.jpg'", &out);
   EXPECT_EQ(out, "6\n");
   EXPECT_TRUE(sink.messages.empty());
+}
+
+// The one-pass form writes the same file as the turn in memory followed by
+// the save, and leaves the document alone.
+TEST(Document, TurnAndSaveInOnePassEqualsTwoPasses) {
+  const std::string dir = tempDir();
+  struct Case {
+    int choice;
+    ColourFlags colour;
+    bool progressive;
+    bool keepExif;
+  } cases[] = {{1, ColourFlags::None, false, true},
+               {5, ColourFlags::Invert, true, true},
+               {2, ColourFlags::Tint, false, false},
+               {0, ColourFlags::Grey, true, false},
+               {0, ColourFlags::None, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    SaveOptions o;
+    o.progressive = c.progressive;
+    o.keepExif = c.keepExif;
+    Document one = open(fixture("exif_o6_date.jpg"));
+    const std::vector<uint8_t> before = one.image.jpegBuffer;
+    CollectingSink sink;
+    ASSERT_TRUE(rotateColourAndSave(one, c.choice, c.colour, 10, -20, dir + "/one.jpg", o, sink));
+    EXPECT_EQ(one.image.jpegBuffer, before);
+    Document two = open(fixture("exif_o6_date.jpg"));
+    ASSERT_TRUE(rotateColour(two, c.choice, c.colour, 10, -20, false, sink));
+    ASSERT_TRUE(saveDocument(two, dir + "/two.jpg", o, sink));
+    std::vector<test::Segment> a = test::splitSegments(readFile(dir + "/one.jpg"));
+    std::vector<test::Segment> b = test::splitSegments(readFile(dir + "/two.jpg"));
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].marker, b[i].marker);
+      if (a[i].marker == 0xE1) continue;  // the Exif block carries the time of writing
+      EXPECT_TRUE(a[i].body == b[i].body) << i;
+      EXPECT_TRUE(a[i].data == b[i].data) << i;
+    }
+    if (c.keepExif) {
+      EXPECT_EQ(exifTagOf(dir + "/one.jpg"), exifTagOf(dir + "/two.jpg"));
+    }
+  }
 }
 
 TEST(Document, NothingToDoRunsNoPass) {
