@@ -284,3 +284,54 @@ TEST(CropPlan, FixedSizeOffsetsOfTheWorkedExamples) {
 
 }  // namespace
 }  // namespace fnw
+
+namespace fnw {
+namespace {
+
+// Every sampling, greyscale included: a canvas larger than the crop in both
+// directions has the margin colour in its corners and the crop's own pixels
+// in the MCUs that the edge does not cut.
+TEST(CropWrite, FixedCanvasesInEverySampling) {
+  const char* names[] = {"s1x1_320x240.jpg", "s2x1_320x240.jpg", "s1x2_320x240.jpg",
+                         "s4x1_320x240.jpg", "grey_320x240.jpg", "s2x2_prog.jpg"};
+  for (const char* name : names) {
+    for (bool withBackground : {true, false}) {
+      OpenImage image = openForEdit(fixture(name));
+      const bool grey = image.colourType == ColourType::Grey;
+      const Fixed fixed{200, 150, 0x2060C0};  // red C0, green 60, blue 20
+      const CropRun run = cropTo(image, box(image.mcu.mcuWidth, image.mcu.mcuHeight, 70, 45), &fixed,
+                                 withBackground);
+      ASSERT_TRUE(run.ok) << name << " " << run.code;
+      const test::Bmp got = test::djpegBmp(run.path, grey ? "-nosmooth -rgb" : "-nosmooth");
+      ASSERT_EQ(got.width, 200) << name;
+      ASSERT_EQ(got.height, 150) << name;
+      uint8_t margin[3] = {0x20, 0x60, 0xC0};
+      if (grey) {
+        const int y = (0xC0 * 299 + 0x60 * 587 + 0x20 * 114 + 500) / 1000;
+        margin[0] = margin[1] = margin[2] = static_cast<uint8_t>(y);
+      }
+      for (auto [x, y] : {std::pair{0, 0}, {199, 0}, {0, 149}, {199, 149}}) {
+        EXPECT_LE(test::pixelDistance(test::bmpPixel(got, x, y), margin), 4) << name << " " << x << "," << y;
+      }
+      // The content's first MCU is a copy of the source's.
+      const CropPlan plan = [&] {
+        TransformRequest r;
+        r.fixedSize = true;
+        r.fixedWidth = 200;
+        r.fixedHeight = 150;
+        r.rectangles = {box(image.mcu.mcuWidth, image.mcu.mcuHeight, 70, 45)};
+        return planCrop(coefficientsOf(image.jpegBuffer).frame, r);
+      }();
+      const test::Bmp src = test::djpegBmp(fixture(name), grey ? "-nosmooth -rgb" : "-nosmooth");
+      for (int y = 0; y < image.mcu.mcuHeight; ++y)
+        for (int x = 0; x < image.mcu.mcuWidth; ++x)
+          ASSERT_EQ(test::pixelDistance(test::bmpPixel(got, plan.offsetX + x, plan.offsetY + y),
+                                        test::bmpPixel(src, image.mcu.mcuWidth + x, image.mcu.mcuHeight + y)),
+                    0)
+              << name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace fnw
