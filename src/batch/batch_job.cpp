@@ -172,8 +172,6 @@ class Dispatcher {
       : run_(run), files_(files), stop_(stop), parts_(files.size()) {}
 
   void work() {
-    Document doc;
-    doc.displayDecode = false;  // pixels are decoded only for the edits that need them
     while (true) {
       std::size_t index = 0;
       bool go = false;
@@ -193,6 +191,11 @@ class Dispatcher {
         const std::string& name = files_[index];
         const std::string input = (fs::path(run_.choices.inputFolder) / name).string();
         const std::string output = outputPathFor(run_.choices.outputFolder, name, run_.choices.suffix);
+        // A document of its own for every file: an edit that needed pixels
+        // switches its document to display decoding, which the next file
+        // must not inherit.
+        Document doc;
+        doc.displayDecode = false;
         const FileResult result = processFile(run_, doc, input, output, log);
         run_.status("");
         if (result == FileResult::Failed) ++failed_;
