@@ -520,3 +520,29 @@ TEST(BatchCli, OutputsEqualTheEditCommand) {
 
 }  // namespace
 }  // namespace fnw::batch
+
+namespace fnw::batch {
+namespace {
+
+// Two files, the second turned by its Exif orientation and its save failing:
+// the failure shows in the second file's line and the run still finishes.
+TEST(BatchRun, FailedSaveShowsInItsFilesLine) {
+  Folders f;
+  f.add("s2x2_33x17.jpg", "a.jpg");
+  f.add("exif_o6_date.jpg", "b.jpg");
+  fs::create_directories(f.out + "/b.jpg");  // a folder where the file should go
+  BatchChoices c = choicesFor(f);
+  c.autoRotate = true;
+  RecordingHost host;
+  host.answers = {OverwriteAnswer::Yes};
+  const BatchSummary s = runJob(c, host, 2);
+  const std::string log = host.log();
+  EXPECT_EQ(log.rfind("1. a.jpg  \r\n2. b.jpg 【自動回転】　書き込みできません。", 0), 0u) << log;
+  const std::string tail = " \r\n--- 終了 ---\r\n";
+  EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
+  EXPECT_EQ(s.failed, 1);
+  EXPECT_TRUE(fs::exists(f.out + "/a.jpg"));
+}
+
+}  // namespace
+}  // namespace fnw::batch
