@@ -63,8 +63,8 @@ Rgb backgroundPixel(const PixelImage& bg, int x, int y) {
 // Keeps a new luma DC within 2047 of the decoder's extremes so that the DC
 // differences of the rewritten stream stay codable. The extremes are in
 // dequantised units and the DC is quantised; they are compared as they
-// stand, as the picture's other edits compare them, so the guard bites only
-// where the step is 1 or the picture's own DC values lie far out of range.
+// stand, so the guard bites only where the step is 1 or the picture's own DC
+// values lie far out of range.
 int16_t guardLumaDc(int16_t dc, const DcRange& range) {
   const int64_t value = dc;
   const int64_t low = range.minimum, high = range.maximum;
