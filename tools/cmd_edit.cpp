@@ -13,6 +13,7 @@
 #include "cli_support.h"
 #include "codec/save_request.h"
 #include "commands.h"
+#include "save_flags.h"
 #include "edit_paste_crop.h"
 #include "ops/cbcr_colour.h"
 #include "ops/colour_ops.h"
@@ -79,19 +80,9 @@ void addColour(EditPlan& plan, ColourFlags flag) { plan.colour = plan.colour | f
 // LIST: a comma-separated subset of exif, comment, other; an empty list keeps
 // nothing.
 void parseKeep(const std::string& list, SaveOptions& save) {
-  save.keepExif = save.keepComment = save.keepOther = false;
-  std::stringstream items(list);
-  std::string item;
-  while (std::getline(items, item, ',')) {
-    if (item == "exif") {
-      save.keepExif = true;
-    } else if (item == "comment") {
-      save.keepComment = true;
-    } else if (item == "other") {
-      save.keepOther = true;
-    } else {
-      throw UsageProblem{"--keep takes exif, comment and other, not '" + item + "'"};
-    }
+  std::string error;
+  if (!parseKeepList(list, save.keepExif, save.keepComment, save.keepOther, error)) {
+    throw UsageProblem{error};
   }
 }
 

@@ -186,22 +186,22 @@ void transformInPlace(BlockArray& a, EditOp op, const DestGrid& g, int srcRows, 
   const int cols = std::min({onX ? g.wide : srcCols, a.blocksWide});
   // A pair of rows belongs to the slice holding the upper one.
   forSlices(rows, static_cast<long long>(rows) * cols, [&](int first, int last) {
-  for (int y = first; y < last; ++y) {
-    const int py = mirror(y, spanY);
-    if (py < y) continue;  // the pair was handled from its other end
-    for (int x = 0; x < cols; ++x) {
-      const int px = mirror(x, spanX);
-      if (py == y && px < x) continue;
-      if (py >= a.blocksHigh || px >= a.blocksWide) continue;
-      const SignRows& m = signs.rows[(x < spanX ? 1 : 0) | (y < spanY ? 2 : 0)];
-      int16_t* b1 = a.block(y, x);
-      if (px == x && py == y) {
-        signBlock(b1, m);
-      } else {
-        swapBlocks(b1, a.block(py, px), m);
+    for (int y = first; y < last; ++y) {
+      const int py = mirror(y, spanY);
+      if (py < y) continue;  // the pair was handled from its other end
+      for (int x = 0; x < cols; ++x) {
+        const int px = mirror(x, spanX);
+        if (py == y && px < x) continue;
+        if (py >= a.blocksHigh || px >= a.blocksWide) continue;
+        const SignRows& m = signs.rows[(x < spanX ? 1 : 0) | (y < spanY ? 2 : 0)];
+        int16_t* b1 = a.block(y, x);
+        if (px == x && py == y) {
+          signBlock(b1, m);
+        } else {
+          swapBlocks(b1, a.block(py, px), m);
+        }
       }
     }
-  }
   });
 }
 
@@ -223,23 +223,23 @@ void transformTransposed(const BlockArray& src, BlockArray& dst, EditOp op, cons
   constexpr int kTile = 16;
   const int tileRows = (rows + kTile - 1) / kTile;
   forSlices(tileRows, static_cast<long long>(rows) * cols, [&](int firstTile, int lastTile) {
-  for (int y0 = firstTile * kTile; y0 < std::min(rows, lastTile * kTile); y0 += kTile) {
-    const int y1 = std::min(rows, y0 + kTile);
-    for (int x0 = 0; x0 < cols; x0 += kTile) {
-      const int x1 = std::min(cols, x0 + kTile);
-      for (int y = y0; y < y1; ++y) {
-        const int sx = mirror(y, spanY);
-        if (sx >= src.blocksWide) continue;
-        int16_t* out = dst.block(y, x0);
-        for (int x = x0; x < x1; ++x, out += 64) {
-          const int sy = mirror(x, spanX);
-          if (sy >= src.blocksHigh) continue;
-          transposeBlock(src.block(sy, sx), out,
-                         signs.rows[(x < spanX ? 1 : 0) | (y < spanY ? 2 : 0)]);
+    for (int y0 = firstTile * kTile; y0 < std::min(rows, lastTile * kTile); y0 += kTile) {
+      const int y1 = std::min(rows, y0 + kTile);
+      for (int x0 = 0; x0 < cols; x0 += kTile) {
+        const int x1 = std::min(cols, x0 + kTile);
+        for (int y = y0; y < y1; ++y) {
+          const int sx = mirror(y, spanY);
+          if (sx >= src.blocksWide) continue;
+          int16_t* out = dst.block(y, x0);
+          for (int x = x0; x < x1; ++x, out += 64) {
+            const int sy = mirror(x, spanX);
+            if (sy >= src.blocksHigh) continue;
+            transposeBlock(src.block(sy, sx), out,
+                           signs.rows[(x < spanX ? 1 : 0) | (y < spanY ? 2 : 0)]);
+          }
         }
       }
     }
-  }
   });
 }
 

@@ -9,6 +9,7 @@
 #include "codec/coefficient_reader.h"
 #include "codec/jpeg_segments.h"
 #include "ops/document.h"
+#include "ops/stream_parts.h"
 #include "test_support.h"
 
 namespace fnw {
@@ -19,6 +20,8 @@ using test::fixture;
 using test::readFile;
 using test::run;
 using test::Segment;
+using test::codedPart;
+using test::coefficientsOf;
 using test::tempDir;
 
 struct OpCase {
@@ -50,16 +53,6 @@ std::vector<std::string> transformFixtures() {
     names.push_back(g);
   }
   return names;
-}
-
-// Everything but the metadata segments: tables, frame, scans and their data.
-std::vector<Segment> codedPart(const std::vector<uint8_t>& file) {
-  std::vector<Segment> all = test::splitSegments(file), kept;
-  for (Segment& s : all) {
-    if ((s.marker >= 0xE0 && s.marker <= 0xEF) || s.marker == 0xFE) continue;
-    kept.push_back(std::move(s));
-  }
-  return kept;
 }
 
 void expectSameCodedPart(const std::string& ours, const std::string& theirs) {
@@ -124,13 +117,6 @@ TEST(BlockTransforms, GreyMatchesJpegtranGrayscale) {
       EXPECT_TRUE(a[i].data == b[i].data) << "data after segment " << i;
     }
   }
-}
-
-CoefficientImage coefficientsOf(const std::vector<uint8_t>& stream) {
-  SilentSink sink;
-  CoefficientImage c;
-  EXPECT_TRUE(readCoefficients(stream.data(), stream.size(), sink, c));
-  return c;
 }
 
 // The blocks each component really has (padding past them is not compared:

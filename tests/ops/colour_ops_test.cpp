@@ -11,6 +11,7 @@
 #include "ops/colour_ops.h"
 #include "ops/document.h"
 #include "res/string_table.h"
+#include "ops/stream_parts.h"
 #include "test_support.h"
 
 namespace fnw {
@@ -20,14 +21,8 @@ using test::djpegPixels;
 using test::fixture;
 using test::readFile;
 using test::run;
+using test::coefficientsOf;
 using test::tempDir;
-
-CoefficientImage coefficientsOf(const std::vector<uint8_t>& stream) {
-  SilentSink sink;
-  CoefficientImage c;
-  EXPECT_TRUE(readCoefficients(stream.data(), stream.size(), sink, c));
-  return c;
-}
 
 Document open(const std::string& path, bool display = false) {
   CollectingSink sink;
@@ -68,14 +63,19 @@ TEST(ColourOps, InvertTwiceGivesBackTheCoefficients) {
   }
 }
 
-TEST(ColourOps, InvertComplementsTheSamples) {
+// djpeg's pixels of a 127x93 fixture after one colour pass.
+std::vector<uint8_t> pixelsAfter(const char* name, ColourFlags colour) {
   const std::string dir = tempDir();
-  Document doc = open(fixture("s1x1_127x93.jpg"));
+  Document doc = open(fixture(name));
   CollectingSink sink;
-  ASSERT_TRUE(rotateColour(doc, 0, ColourFlags::Invert, 0, 0, false, sink));
-  test::writeFile(dir + "/inv.jpg", doc.image.jpegBuffer);
+  EXPECT_TRUE(rotateColour(doc, 0, colour, 0, 0, false, sink));
+  test::writeFile(dir + "/edited.jpg", doc.image.jpegBuffer);
+  return ppmBody(djpegPixels(dir + "/edited.jpg"), 127, 93);
+}
+
+TEST(ColourOps, InvertComplementsTheSamples) {
   const std::vector<uint8_t> a = ppmBody(djpegPixels(fixture("s1x1_127x93.jpg")), 127, 93);
-  const std::vector<uint8_t> b = ppmBody(djpegPixels(dir + "/inv.jpg"), 127, 93);
+  const std::vector<uint8_t> b = pixelsAfter("s1x1_127x93.jpg", ColourFlags::Invert);
   ASSERT_EQ(a.size(), b.size());
   for (std::size_t i = 0; i < a.size(); ++i) {
     // 256 - x, give or take the rounding of the colour conversion.
@@ -103,21 +103,19 @@ TEST(ColourOps, GreyKeepsTheLumaBlocksUnchanged) {
 }
 
 TEST(ColourOps, NeutralTintLeavesOnlyTheLuma) {
-  const std::string dir = tempDir();
-  Document doc = open(fixture("s2x1_127x93.jpg"));
-  CollectingSink sink;
-  ASSERT_TRUE(rotateColour(doc, 0, ColourFlags::Tint, 0, 0, false, sink));
-  test::writeFile(dir + "/t.jpg", doc.image.jpegBuffer);
-  const std::vector<uint8_t> px = ppmBody(djpegPixels(dir + "/t.jpg"), 127, 93);
+  const std::vector<uint8_t> px = pixelsAfter("s2x1_127x93.jpg", ColourFlags::Tint);
   ASSERT_FALSE(px.empty());
   for (std::size_t i = 0; i < px.size(); i += 3) {
     ASSERT_TRUE(px[i] == px[i + 1] && px[i + 1] == px[i + 2]) << "pixel " << i / 3;
   }
-  // And the luma is the source's: djpeg's grey rendering of both agrees.
-  std::string ours, theirs;
-  ASSERT_EQ(run("djpeg -grayscale -pnm '" + dir + "/t.jpg'", &ours), 0);
-  ASSERT_EQ(run("djpeg -grayscale -pnm '" + fixture("s2x1_127x93.jpg") + "'", &theirs), 0);
-  EXPECT_EQ(ours, theirs);
+  // And the grey is the source's luma, as djpeg renders it alone.
+  std::string grey;
+  ASSERT_EQ(run("djpeg -grayscale -pnm '" + fixture("s2x1_127x93.jpg") + "'", &grey), 0);
+  ASSERT_GE(grey.size(), px.size() / 3);
+  const std::size_t body = grey.size() - px.size() / 3;
+  for (std::size_t k = 0; k < px.size() / 3; ++k) {
+    ASSERT_EQ(px[3 * k], static_cast<uint8_t>(grey[body + k])) << "pixel " << k;
+  }
 }
 
 // A greyscale picture gains two chroma planes; the table they use, which the
