@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,33 @@ TEST(BmpFile, RefusesBrokenFiles) {
   EXPECT_FALSE(readBmpFile(test::tempDir() + "/missing.bmp", sink).has_value());
   ASSERT_EQ(sink.messages.size(), 1u);
   EXPECT_EQ(sink.messages[0], "読めません");
+}
+
+// Damaged bitmaps: every outcome is a picture of the header's size or one
+// message, never a read outside the bytes.
+TEST(ClipboardPicture, DamagedBytesGiveAPictureOrOneMessage) {
+  Dib base{9, 5, 8, 0, 40, 4, {}, {0x112233, 0x445566, 0x778899, 0xAABBCC}, {}};
+  for (int r = 0; r < 5; ++r) base.rows.push_back(std::vector<uint8_t>(9, static_cast<uint8_t>(r)));
+  const std::vector<uint8_t> good = base.bytes();
+  std::mt19937 rng(11);
+  for (int trial = 0; trial < 3000; ++trial) {
+    std::vector<uint8_t> bytes = good;
+    const int flips = 1 + trial % 4;
+    for (int f = 0; f < flips; ++f) {
+      // Mostly the header and palette, where the sizes live.
+      const std::size_t at = rng() % (trial % 2 ? 60 : bytes.size());
+      bytes[at] = static_cast<uint8_t>(rng());
+    }
+    if (trial % 7 == 0) bytes.resize(rng() % bytes.size());
+    CollectingSink sink;
+    const auto picture = readClipboardPicture(bytes.data(), bytes.size(), sink);
+    if (picture) {
+      EXPECT_TRUE(sink.messages.empty());
+      EXPECT_EQ(picture->bytes.size(), picture->stride() * picture->height);
+    } else {
+      EXPECT_EQ(sink.messages.size(), 1u);
+    }
+  }
 }
 
 }  // namespace
