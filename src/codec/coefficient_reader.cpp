@@ -45,7 +45,10 @@ bool readCoefficients(const uint8_t* data, std::size_t size, MessageSink& sink, 
   // DC range of the first component, as a display decode would find it.
   const FrameComponent& c0 = out.frame.components[0];
   const BlockArray& p0 = out.planes[0];
-  const int q0 = out.quant.values[static_cast<std::size_t>(c0.quantTable)][0];
+  // A first component that no scan named was never checked for its table
+  // number; its blocks are all zero, so any step gives the same range.
+  const bool tableValid = c0.quantTable >= 0 && c0.quantTable <= 3;
+  const int q0 = tableValid ? out.quant.values[static_cast<std::size_t>(c0.quantTable)][0] : 0;
   for (int r = 0; r < c0.heightInBlocks; ++r)
     for (int c = 0; c < c0.widthInBlocks; ++c) {
       int v = p0.block(r, c)[0] * q0;

@@ -73,19 +73,33 @@ void appendU16(std::vector<uint8_t>& o, int v) {
   o.push_back(static_cast<uint8_t>(v));
 }
 
-// SOI, a quantisation table of ones and the frame header of a one-component
-// picture; `sof` is the frame marker's second byte.
-std::vector<uint8_t> greyStreamStart(uint8_t sof, int width, int height) {
+// SOI, quantisation table 0 of ones and a frame header; `sof` is the frame
+// marker's second byte, `components` the identifier, sampling and table byte
+// triplets (one 1x1 component with table 0 by default).
+std::vector<uint8_t> streamStart(uint8_t sof, int width, int height,
+                                 const std::vector<uint8_t>& components = {1, 0x11, 0}) {
   std::vector<uint8_t> o{0xFF, 0xD8, 0xFF, 0xDB};
   appendU16(o, 67);
   o.push_back(0);
   o.insert(o.end(), 64, 1);
   o.insert(o.end(), {0xFF, sof});
-  appendU16(o, 11);
+  appendU16(o, 8 + static_cast<int>(components.size()));
   o.push_back(8);
   appendU16(o, height);
   appendU16(o, width);
-  o.insert(o.end(), {1, 1, 0x11, 0});
+  o.push_back(static_cast<uint8_t>(components.size() / 3));
+  o.insert(o.end(), components.begin(), components.end());
+  return o;
+}
+
+// A three-component frame whose only scan names the second component, while
+// the first names quantisation table 200, which nothing ever checks.
+std::vector<uint8_t> firstComponentNeverScanned() {
+  std::vector<uint8_t> o = streamStart(0xC0, 16, 16, {1, 0x11, 200, 2, 0x11, 0, 3, 0x11, 0});
+  o.insert(o.end(), {0xFF, 0xDA});
+  appendU16(o, 8);
+  o.insert(o.end(), {1, 2, 0x00, 0, 63, 0});
+  o.insert(o.end(), 8, 0);
   return o;
 }
 
@@ -94,7 +108,7 @@ std::vector<uint8_t> greyStreamStart(uint8_t sof, int width, int height) {
 // end of block. So block k has the DC value (k + 1) * 32767, taken modulo
 // 2^16 as a coefficient holds it.
 std::vector<uint8_t> maximalDcRamp(int width, int height) {
-  std::vector<uint8_t> o = greyStreamStart(0xC0, width, height);
+  std::vector<uint8_t> o = streamStart(0xC0, width, height);
   o.insert(o.end(), {0xFF, 0xC4});
   appendU16(o, 2 + 2 * 18);
   for (uint8_t tableClass : {uint8_t{0x00}, uint8_t{0x10}}) {
@@ -129,7 +143,7 @@ std::vector<uint8_t> maximalDcRamp(int width, int height) {
 // A progressive one-component frame followed by `scans` DC scans of one
 // data byte each: a few kilobytes that name the whole frame many times over.
 std::vector<uint8_t> manyShortScans(int size, int scans, int restartInterval) {
-  std::vector<uint8_t> o = greyStreamStart(0xC2, size, size);
+  std::vector<uint8_t> o = streamStart(0xC2, size, size);
   if (restartInterval != 0) {
     o.insert(o.end(), {0xFF, 0xDD, 0x00, 0x04});
     appendU16(o, restartInterval);
@@ -252,6 +266,9 @@ std::vector<RegressionCase> regressionCases() {
       {"EmptyComment", [] { return withRawBytesBefore("grey_17x9.jpg", 0xDA, {0xFF, 0xFE, 0x00, 0x02}); },
        true, 0},
       {"EmptyAppAtTheEnd", [] { return std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xE3, 0x00, 0x02}; }, false, 0},
+      // The coefficient road read the first component's table by its number
+      // without a check.
+      {"UnscannedFirstComponentTable200", firstComponentNeverScanned, true, msg::kDataInterrupted},
       // DC differences of +32767 in more than 65,537 blocks in a row.
       {"DcPredictorPastInt", [] { return maximalDcRamp(8192, 520); }, true, 0},
   };
@@ -325,6 +342,21 @@ TEST(FuzzRegression, ManyShortScansOfALargeFrameStayCheap) {
     EXPECT_EQ(o.code, restartInterval == 0 ? msg::kDataInterrupted : msg::kRestartMarker);
     EXPECT_LT(seconds, 1.5);
   }
+}
+
+// The coefficient road's DC range is the one the display decode finds: a
+// first component that no scan named contributes zeros.
+TEST(FuzzRegression, UnscannedFirstComponentGivesTheDisplayDcRange) {
+  const std::vector<uint8_t> stream = withEoi(firstComponentNeverScanned());
+  CollectingSink sink;
+  ReaderContext ctx(stream.data(), stream.size(), sink);
+  DecodeOutput out;
+  ASSERT_TRUE(decodeStream(ctx, false, nullptr, out));
+  CoefficientImage image;
+  ASSERT_TRUE(coefficientRead(firstComponentNeverScanned(), &image).ok);
+  EXPECT_EQ(image.dcRange.minimum, ctx.dcRange.minimum);
+  EXPECT_EQ(image.dcRange.maximum, ctx.dcRange.maximum);
+  EXPECT_EQ(image.dcRange.maximum, 0);
 }
 
 // The predictor wraps as the 16-bit coefficient does, so the values stay
