@@ -3,6 +3,7 @@
 // page as a browser shows it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -163,6 +164,30 @@ TEST(SplitSave, PiecesMatchJpegtranCropsAndThePageIsWritten) {
     crlf += c;
   }
   EXPECT_EQ(stored, crlf);
+}
+
+// Twelve pieces of 80 x 80: two-digit names, each the crop jpegtran makes.
+TEST(SplitSave, TwelvePiecesWithTwoDigitNamesMatchJpegtran) {
+  if (!test::haveTool("jpegtran")) GTEST_SKIP() << "jpegtran missing";
+  SplitRun r;
+  r.lines.reset(r.image.width, r.image.height, r.image.mcu.mcuWidth, r.image.mcu.mcuHeight);
+  for (int x : {80, 160, 240}) r.lines.addLine(x, 0, x, 240);
+  for (int y : {80, 160}) r.lines.addLine(0, y, 320, y);
+  r.page.html = false;
+  ASSERT_EQ(r.save(), SplitOutcome::Written);
+  const std::vector<PixelRect> pieces = r.lines.pieces();
+  ASSERT_EQ(pieces.size(), 12u);
+  for (int n = 1; n <= 12; ++n) {
+    const PixelRect& p = pieces[static_cast<std::size_t>(n - 1)];
+    char name[32];
+    std::snprintf(name, sizeof name, "/out/img/base%02d.jpg", n);
+    const std::string ref = r.dir + "/ref.jpg";
+    ASSERT_EQ(run("jpegtran -crop 80x80+" + std::to_string(p.left) + "+" + std::to_string(p.top) +
+                  " -outfile " + ref + " " + fixture("s2x2_320x240.jpg")),
+              0);
+    EXPECT_EQ(djpegPixels(r.dir + name), djpegPixels(ref)) << name;
+  }
+  EXPECT_FALSE(fs::exists(r.dir + "/out/base.htm"));
 }
 
 TEST(SplitSave, RefusedOverwriteStopsBeforeTheExistingPiece) {
