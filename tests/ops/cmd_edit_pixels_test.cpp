@@ -61,6 +61,26 @@ TEST_F(EditPixels, DateStampsOnlyTheBottomRows) {
   EXPECT_LT(topRow[3 * 3 + 2], 80);                                  // cell 0 stays dark
 }
 
+TEST_F(EditPixels, WithACropTheStampGoesToTheCropsCorner) {
+  const std::string in = picture("cropped", "2004:10:05 10:20:30", test::flatPicture(320, 240, 40));
+  const std::string small = dir + "/small.ini";
+  const std::string text = "[User]\r\nDatePercent=0\r\nDateSize=1\r\nDateOrigin=2\r\nDateOffsetX=0\r\nDateOffsetY=0\r\n";
+  test::writeFile(small, std::vector<uint8_t>(text.begin(), text.end()));
+  const std::string out = dir + "/out.jpg";
+  // The crop (64, 32)-(288, 208): a 160 x 16 stamp at its bottom-left corner,
+  // (64, 192) in the picture, so rows 160..175 of the written file.
+  const CliRun r = cli("edit '" + in + "' '" + out + "' --crop 64,32,224,176 --date --ini '" + small + "'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const test::Bmp bmp = test::djpegBmp(out);
+  ASSERT_EQ(bmp.width, 224);
+  ASSERT_EQ(bmp.height, 176);
+  const std::size_t stride = (224 * 3 + 3) / 4 * 4;
+  auto red = [&](int x, int y) { return bmp.rows[(175 - y) * stride + x * 3 + 2]; };
+  EXPECT_GT(red(9, 160), 200);  // the 2's top bar, cells 1..3
+  EXPECT_LT(red(1, 160), 80);   // cell 0
+  EXPECT_LT(red(9, 150), 80);   // above the stamp
+}
+
 TEST_F(EditPixels, WithoutADateTheFileIsWrittenUnchanged) {
   const std::string in = picture("undated", "", test::flatPicture(320, 240, 40));
   const std::string out = dir + "/out.jpg";
