@@ -338,8 +338,8 @@ bool BatchJob::checkBeforeRun(BatchChoices& c, settings::Settings& s, BatchHost&
       host.showMessageBox(stringText(msg::kCropStart), fault);
       return false;
     }
-    pushCropHistory(c, s);
   }
+  pushCropHistory(c, s);
   std::error_code ec;
   auto absolute = [&ec](const std::string& f) {
     return f.empty() ? f : fs::absolute(fs::path(f), ec).string();
