@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/coefficient_reader.h"
 #include "codec/decode_stream.h"
 #include "codec/open_picture.h"
 #include "codec/reader_context.h"
@@ -86,6 +87,14 @@ int main(int argc, char** argv) {
     const char* kind = file == base ? "display, baseline 6000x4000 4:2:0" : "display, progressive";
     row(kind, ours, djpeg, "djpeg -bmp");
     row(kind, ours, plain, "djpeg -bmp (no SIMD)");
+    double coefs = timeBest(
+        [&] {
+          fnw::CoefficientImage image;
+          fnw::readCoefficients(buf.data(), buf.size(), sink, image);
+        },
+        runs);
+    double transcode = timeCommand("jpegtran -copy none -outfile /dev/null '" + file + "'", runs);
+    row("coefficients only (save pass input)", coefs, transcode, "jpegtran -copy none (all)");
     if (file == base) {
       fnw::ThumbnailOptions options;
       double thumb = timeBest(
