@@ -2,6 +2,7 @@
 // place them, which moves are allowed, and the pieces the lines cut out.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "ops/split_lines.h"
@@ -197,6 +198,65 @@ TEST(SplitLines, DeletingALineLetsOthersRunOn) {
   for (const SplitLine& l : s) {
     EXPECT_EQ(l.from, 0);
     EXPECT_EQ(l.to, 480);
+  }
+
+  // The end that lay on a line which stays keeps its place.
+  SplitLines kept(640, 480, 16, 16);
+  kept.addLine(0, 160, 640, 160);
+  const int lower = kept.addLine(0, 320, 640, 320);
+  kept.addLine(100, 200, 100, 300);  // 160..320
+  kept.deleteLine(lower);
+  const auto k = stored(kept);
+  ASSERT_EQ(k.size(), 2u);
+  EXPECT_EQ(k[1].from, 160);
+  EXPECT_EQ(k[1].to, 480);
+}
+
+// Whatever the lines went through (drawn anywhere, divided, moved,
+// deleted), the pieces cover the picture exactly once and none is empty;
+// otherwise the page would show gaps or a piece twice.
+TEST(SplitLines, PiecesAlwaysTileThePicture) {
+  std::mt19937 rng(7);
+  auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int w = 16 * (2 + below(20));
+    const int h = 16 * (2 + below(20));
+    SplitLines lines(w, h, 16, 16);
+    for (int step = 1 + below(8); step > 0; --step) {
+      const int what = below(10);
+      if (what < 7) {
+        const bool vertical = below(2) == 0;
+        const int pos = below(vertical ? w : h);
+        const int a = below(vertical ? h : w);
+        const int b = vertical ? below(h) : a + 1 + below(w);
+        const int divisions = below(4) == 0 ? 1 + below(3) : 0;
+        if (vertical) {
+          lines.addLine(pos, a, pos, b, divisions);
+        } else {
+          lines.addLine(a, pos, b, pos, divisions);
+        }
+      } else if (what < 9) {
+        const int index = below(10);
+        const int to = below(320);
+        if (lines.canMoveLine(index, to)) lines.moveLine(index, to);
+      } else {
+        lines.deleteLine(below(10));
+      }
+    }
+    const std::vector<PixelRect> pieces = lines.pieces();
+    for (const PixelRect& p : pieces) {
+      ASSERT_GT(p.width(), 0) << "trial " << trial;
+      ASSERT_GT(p.height(), 0) << "trial " << trial;
+    }
+    for (int y = 0; y < h; y += 4) {
+      for (int x = 0; x < w; x += 4) {
+        int covering = 0;
+        for (const PixelRect& p : pieces) {
+          covering += x >= p.left && x < p.right && y >= p.top && y < p.bottom;
+        }
+        ASSERT_EQ(covering, 1) << "trial " << trial << " at " << x << "," << y;
+      }
+    }
   }
 }
 
