@@ -8,6 +8,7 @@
 
 #include "codec/open_image.h"
 #include "ops/bmp_file.h"
+#include "ops/document.h"
 #include "ops/paste_command.h"
 #include "ops/paste_pixels.h"
 #include "pixel_edit_support.h"
@@ -306,6 +307,30 @@ TEST(PasteCommand, ASessionWithTransparencyOnSkipsTheCornerColour) {
   const auto changed = changedBlocks(coefficientsOf(test::plainPassOf(original)), coefficientsOf(image.jpegBuffer));
   EXPECT_EQ(changed[0], (std::vector<std::pair<int, int>>{{6, 6}}));
   EXPECT_EQ(changed[1], (std::vector<std::pair<int, int>>{{3, 3}}));
+}
+
+// The document form: the in-memory pass, then a new decode, whether the
+// document keeps a decoded picture (the shell) or not (the batch, the tool).
+TEST(PasteCommand, PastingIntoADocumentReplacesItsStreamAndDecodesItAgain) {
+  for (bool display : {true, false}) {
+    Document doc;
+    doc.displayDecode = display;
+    CollectingSink sink;
+    ASSERT_TRUE(openDocument(doc, fixture("s2x2_320x240.jpg"), sink));
+    const std::vector<uint8_t> before = doc.image.jpegBuffer;
+    const PixelImage green = makeImage(32, 32, [](int, int) { return 0x00FF00u; });
+    ASSERT_TRUE(pasteIntoDocument(doc, {green}, {at(64, 32, green)}, kNoTransparency, false, sink));
+    EXPECT_TRUE(sink.messages.empty());
+    EXPECT_NE(doc.image.jpegBuffer, before);
+    const test::Bmp got = test::decodedBlocky(doc.image.jpegBuffer);
+    const uint8_t bgr[3] = {0x00, 0xFF, 0x00};
+    EXPECT_LE(test::pixelDistance(test::bmpPixel(got, 80, 48), bgr), 4) << display;
+    if (display) {
+      // The view's picture is the new one.
+      const uint8_t* shown = doc.image.bitmap.row(48) + 3 * 80;
+      EXPECT_LE(test::pixelDistance(shown, bgr), 4);
+    }
+  }
 }
 
 }  // namespace
