@@ -22,25 +22,32 @@ if [ ! -f "$work/in/photo39.jpg" ]; then
   for i in $(seq 0 39); do cp "$work/src$((i % 4)).jpg" "$work/in/photo$i.jpg"; done
 fi
 
+# Wall seconds of a command; its CPU seconds (user + system) go to cpu.txt,
+# which tells more than the wall time on a machine shared with other work.
 seconds() {  # command...
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc
+  /usr/bin/time -f "%e %U %S" -o "$work/time.txt" "$@" >/dev/null
+  read -r wall user sys < "$work/time.txt"
+  echo "$user + $sys" | bc > "$work/cpu.txt"
+  echo "$wall"
 }
 
 ini="$work/none.ini"
 rm -rf "$work/out1" "$work/out2" "$work/outj"
 t1=$(seconds "$cli" batch "$work/in" "$work/out1" --rotate 90 --optimize --jobs 1 --ini "$ini")
+c1=$(cat "$work/cpu.txt")
 t2=$(seconds "$cli" batch "$work/in" "$work/out2" --rotate 90 --optimize --jobs 2 --ini "$ini")
+c2=$(cat "$work/cpu.txt")
 mkdir -p "$work/outj"
 loop() {
   for f in "$work"/in/*.jpg; do
     jpegtran -rotate 90 -trim -optimize -outfile "$work/outj/$(basename "$f")" "$f"
   done
 }
-tj=$(seconds loop)
-echo "batch --jobs 1: ${t1}s"
-echo "batch --jobs 2: ${t2}s  ($(echo "scale=2; $t2 / $t1" | bc)x of --jobs 1)"
-echo "jpegtran loop:  ${tj}s  (--jobs 2 is $(echo "scale=2; $t2 / $tj" | bc)x of it)"
+export -f loop
+export work
+tj=$(seconds bash -c loop)
+cj=$(cat "$work/cpu.txt")
+echo "batch --jobs 1: ${t1}s wall, ${c1}s cpu"
+echo "batch --jobs 2: ${t2}s wall, ${c2}s cpu  ($(echo "scale=2; $t2 / $t1" | bc)x the wall time of --jobs 1)"
+echo "jpegtran loop:  ${tj}s wall, ${cj}s cpu  (--jobs 2 takes $(echo "scale=2; $t2 / $tj" | bc)x its wall time)"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
