@@ -108,3 +108,41 @@ TEST(BatchNames, EachExtensionPassTakesItsOwnFilesOnce) {
 
 }  // namespace
 }  // namespace fnw::batch
+
+namespace fnw::batch {
+namespace {
+
+// What the dialog stores when it closes after a run is what it opens with
+// next time.
+TEST(BatchOptions, StoredChoicesOpenAgainUnchanged) {
+  BatchChoices c;
+  c.orientation = 6;
+  c.tint = true;
+  c.tintCb = -20;
+  c.tintCr = 35;
+  c.optimise = c.restart = c.date = c.cutOff = c.blockUnit = c.autoRotate = true;
+  c.keepComment = false;
+  c.ratioIndex = 4;
+  c.fixedSize = true;
+  c.fixedWidth = 640;
+  c.fixedHeight = 480;
+  c.marginColour = 0x00FF00;
+  c.inputFolder = "/photos/in";
+  c.outputFolder = "/photos/out";
+  c.suffix = "_b";
+  settings::Settings s;
+  storeChoices(c, s);
+  const BatchChoices again = choicesFromSettings(s);
+  EXPECT_EQ(optionBits(again), optionBits(c));
+  EXPECT_EQ(again.tintCb, -20);
+  EXPECT_EQ(again.tintCr, 35);
+  EXPECT_EQ(again.inputFolder, c.inputFolder);
+  EXPECT_EQ(again.outputFolder, c.outputFolder);
+  EXPECT_EQ(again.suffix, "_b");
+  EXPECT_TRUE(again.fixedSize);
+  EXPECT_EQ(again.fixedWidth, 640);
+  EXPECT_EQ(again.marginColour, 0x00FF00u);
+}
+
+}  // namespace
+}  // namespace fnw::batch
