@@ -50,6 +50,20 @@ std::string percentEncode(const std::string& segment) {
   return out;
 }
 
+// A relative folder path: each part encoded, the separators kept, so that
+// a nested image folder is still found.
+std::string percentEncodePath(const std::string& path) {
+  std::string out;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t slash = path.find('/', start);
+    out += percentEncode(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    if (slash == std::string::npos) return out;
+    out += '/';
+    start = slash + 1;
+  }
+}
+
 std::string format(std::string_view pattern, int a, int b) {
   char buf[256];
   std::snprintf(buf, sizeof buf, std::string(pattern).c_str(), a, b);
@@ -115,7 +129,7 @@ std::string splitPageText(const std::string& baseName, const std::string& pieceE
   for (std::size_t i = 1; i < xs.size(); ++i) {
     page += "\t<td width=\"" + std::to_string(xs[i] - xs[i - 1]) + "\"></td>\n";
   }
-  const std::string srcFolder = imgDir.empty() ? std::string() : percentEncode(imgDir) + "/";
+  const std::string srcFolder = imgDir.empty() ? std::string() : percentEncodePath(imgDir) + "/";
   int previousTop = -1;
   for (int n = 0; n < count; ++n) {
     const PixelRect& r = pieces[static_cast<std::size_t>(n)];

@@ -70,6 +70,8 @@ TEST(SplitPage, NamesCannotInjectMarkup) {
   EXPECT_NE(page.find("<title>a&amp;b&lt;x&gt;&quot;q&quot; (1分割)</title>"), std::string::npos) << page;
   EXPECT_NE(page.find("<img src=\"i%20d/a%26b%3Cx%3E%22q%221.jpg\">"), std::string::npos) << page;
   EXPECT_EQ(page.find("<x>"), std::string::npos);
+  // A nested image folder keeps its separators.
+  EXPECT_NE(splitPageText("b", "jpg", "a b/c", pieces).find("src=\"a%20b/c/b1.jpg\""), std::string::npos);
 
   // Ordinary names, Japanese ones included, show as they are.
   const std::string jp = splitPageText("写真", "jpg", "img", pieces);
