@@ -3,6 +3,10 @@
 # with optimised tables: fennaway-cli batch with one and with two workers,
 # against a shell loop of jpegtran doing the same.
 # Usage: bench/batch_bench.sh BUILD_DIR [WORK_DIR]
+# On a machine busy with other sessions the scheduler shares the CPU between
+# sessions, not threads, so two workers cannot show; run it in a session of
+# its own with a raised share:
+#   setsid bash -c 'echo -15 > /proc/self/autogroup; bench/batch_bench.sh build'
 set -euo pipefail
 build=${1:?build folder}
 work=${2:-$(mktemp -d)}
