@@ -218,3 +218,42 @@ TEST(BlockTransforms, ProgressiveSourceBecomesBaselineInMemory) {
 
 }  // namespace
 }  // namespace fnw
+
+namespace fnw {
+namespace {
+
+// Cut and damaged streams under every operation and colour edit: each pass
+// either succeeds or fails with a code, and never reads outside its arrays.
+TEST(BlockTransforms, DamagedStreamsNeverCrash) {
+  const std::string dir = tempDir();
+  const std::vector<uint8_t> good = readFile(fixture("s2x1_33x17.jpg"));
+  std::vector<std::vector<uint8_t>> bad;
+  for (std::size_t cut : {good.size() / 3, good.size() / 2, good.size() - 40}) {
+    bad.emplace_back(good.begin(), good.begin() + static_cast<long>(cut));
+  }
+  for (std::size_t at : {good.size() / 2, good.size() * 3 / 4}) {
+    std::vector<uint8_t> b = good;
+    for (std::size_t i = at; i < at + 24 && i + 2 < b.size(); ++i) b[i] = static_cast<uint8_t>(b[i] * 37 + 11);
+    bad.push_back(std::move(b));
+  }
+  const ColourFlags colours[] = {ColourFlags::None, ColourFlags::Invert, ColourFlags::Grey,
+                                 ColourFlags::Tint};
+  for (std::size_t k = 0; k < bad.size(); ++k) {
+    const std::string path = dir + "/bad" + std::to_string(k) + ".jpg";
+    test::writeFile(path, bad[k]);
+    for (int choice = 0; choice < 8; ++choice) {
+      for (ColourFlags colour : colours) {
+        CollectingSink sink;
+        Document doc;
+        doc.displayDecode = false;
+        if (!openDocument(doc, path, sink)) continue;
+        int code = 0;
+        const bool ok = rotateColour(doc, choice, colour, 3, 4, false, sink, &code);
+        EXPECT_TRUE(ok || code != 0 || !sink.messages.empty()) << k << " " << choice;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace fnw
