@@ -92,10 +92,10 @@ void readCoefficients(const std::vector<uint8_t>& stream) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const int road = data[0] & 3;
-  if (declaresHugeFrame(data + 1, size - 1)) return 0;
   std::vector<uint8_t> stream(data + 1, data + size);
   stream.push_back(0xFF);
   stream.push_back(0xD9);
+  if (declaresHugeFrame(stream.data(), stream.size())) return 0;
   switch (road) {
     case 0: decodeForDisplay(stream); break;
     case 1: decodeThumbnail(stream, true, true); break;
