@@ -213,7 +213,7 @@ int rotateColourStage(Document& doc, EditPlan& plan, MessageSink& sink) {
 // 16-bit DC arithmetic does not clip.
 int brightnessStage(Document& doc, EditPlan& plan, MessageSink& sink) {
   if (!plan.brightness) return kOk;
-  if (doc.image.colourType != ColourType::YCbCr && doc.image.colourType != ColourType::Grey) {
+  if (!brightnessOffered(doc.image.colourType)) {
     std::cerr << "fennaway-cli edit: --brightness needs a YCbCr or greyscale picture\n";
     return kFailed;
   }

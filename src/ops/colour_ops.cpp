@@ -38,6 +38,14 @@ void rescaleSharingComponents(const EncodeJob& job, TransformSource& source, int
 
 }  // namespace
 
+bool singleColourOffered(ColourType colour) {
+  return colour == ColourType::Grey || colour == ColourType::YCbCr || colour == ColourType::YCCK;
+}
+
+bool brightnessOffered(ColourType colour) {
+  return colour == ColourType::Grey || colour == ColourType::YCbCr;
+}
+
 BrightnessRange brightnessSliderRange(const DcRange& dc) {
   BrightnessRange r;
   r.minimum = (-2000 - dc.minimum) / 8;

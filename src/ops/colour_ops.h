@@ -45,6 +45,11 @@ inline constexpr int kBrightnessLineSize = 1;
 // "明度： %d", with a plus sign above 0.
 std::string brightnessLabel(int value);
 
+// The rotate/colour dialog offers single colour for greyscale, YCbCr and YCCK
+// pictures; the brightness command exists for greyscale and YCbCr ones.
+bool singleColourOffered(ColourType colour);
+bool brightnessOffered(ColourType colour);
+
 // Components of the destination for the colour flags (before the pass reads
 // the coefficients), and whether the invert flag must be toggled because a
 // YCCK picture stores its first component inverted.

@@ -47,13 +47,9 @@ bool decodeDocument(Document& doc, bool fromDisk, MessageSink& sink) {
   return readHeaderFacts(doc.image, sink);
 }
 
-bool brightnessAllowed(const Document& doc) {
-  return doc.image.colourType == ColourType::YCbCr || doc.image.colourType == ColourType::Grey;
-}
-
 bool brightnessPass(Document& doc, int argument, MessageSink& sink, int* errorCode) {
   if (errorCode) *errorCode = 0;
-  if (!brightnessAllowed(doc)) return false;
+  if (!brightnessOffered(doc.image.colourType)) return false;
   SaveRequest r;
   r.op = EditOp::None;
   r.colourFlags = ColourFlags::Brightness;

@@ -287,6 +287,17 @@ TEST(ColourOps, BrightnessRescalesComponentsSharingTheLumaTable) {
   EXPECT_EQ(doc.image.jpegBuffer, atBegin);
 }
 
+TEST(ColourOps, WhichColourSpacesOfferSingleColourAndBrightness) {
+  const ColourType all[] = {ColourType::Unrecognised, ColourType::Grey, ColourType::RGB,
+                            ColourType::YCbCr,        ColourType::CMYK, ColourType::YCCK};
+  const bool single[] = {false, true, false, true, false, true};
+  const bool bright[] = {false, true, false, true, false, false};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(singleColourOffered(all[i]), single[i]) << i;
+    EXPECT_EQ(brightnessOffered(all[i]), bright[i]) << i;
+  }
+}
+
 TEST(ColourOps, BrightnessSliderRangeAndLabel) {
   DcRange dc;
   dc.minimum = -1021;
