@@ -170,6 +170,9 @@ bool Decoder::produceImcuRow(int m) {
   }
 
   const bool skip = !rowNeeded && rowSkipping_;
+  // Once the scan's data has ended for good every later MCU is zero blocks,
+  // which a thumbnail row nobody samples does not need walked.
+  if (!rowNeeded && entropy_.scanDataEnded()) return true;
   alignas(16) static thread_local std::array<int16_t, 64 * kMaxBlocksInMcu> mcu;
   std::array<int16_t*, kMaxBlocksInMcu> ptrs{};
   for (int b = 0; b < kMaxBlocksInMcu; ++b) ptrs[static_cast<std::size_t>(b)] = mcu.data() + 64 * b;
@@ -183,7 +186,7 @@ bool Decoder::produceImcuRow(int m) {
       if (row >= c.heightInBlocks) break;
       for (int bx = 0; bx < c.widthInBlocks; ++bx) {
         std::memset(mcu.data(), 0, 64 * sizeof(int16_t));
-        if (!entropy_.decodeMcu(ptrs.data(), skip)) return false;
+        if (!entropy_.scanDataEnded() && !entropy_.decodeMcu(ptrs.data(), skip)) return false;
         if (!rowNeeded) continue;
         if (thumbnail && !neededMcuCols_[static_cast<std::size_t>(bx / c.h)]) continue;
         inverseDctBlock(comp, mcu.data(), m, row, bx);
@@ -194,7 +197,7 @@ bool Decoder::produceImcuRow(int m) {
 
   for (int mx = 0; mx < frame_.mcusPerRow; ++mx) {
     std::memset(mcu.data(), 0, static_cast<std::size_t>(64 * nBlocks) * sizeof(int16_t));
-    if (!entropy_.decodeMcu(ptrs.data(), skip)) return false;
+    if (!entropy_.scanDataEnded() && !entropy_.decodeMcu(ptrs.data(), skip)) return false;
     if (!rowNeeded) continue;
     if (thumbnail && !neededMcuCols_[static_cast<std::size_t>(mx)]) continue;
     int b = 0;

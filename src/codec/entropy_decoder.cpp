@@ -204,16 +204,6 @@ bool EntropyDecoder::decodeMcu(int16_t* const* blocks, bool skip) {
   return !br_.exhausted();
 }
 
-bool EntropyDecoder::scanDataEnded() const {
-  if (!br_.insufficient) return false;
-  if (ctx_.restartInterval == 0) return true;
-  // A pending marker that is neither a restart marker nor one that the
-  // resynchronisation skips stays pending at every later restart, so no later
-  // interval decodes either (and the warnings are set already).
-  const int m = ctx_.pendingMarker;
-  return m >= kSOF0 && !isRst(m);
-}
-
 void EntropyDecoder::finishScan() { ctx_.discarded += br_.discardBuffered(); }
 
 void EntropyDecoder::decodeSequential(int16_t* const* blocks) {

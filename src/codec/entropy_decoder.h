@@ -33,9 +33,18 @@ class EntropyDecoder {
 
   // The scan's data has ended at a marker and no restart marker can resume
   // it: every later MCU of the scan decodes as nothing, so the caller may
-  // stop walking them (a short file with many scans of a large frame would
-  // otherwise loop over every MCU of every scan).
-  bool scanDataEnded() const;
+  // stop walking them (a short file naming a large frame, or many scans of
+  // one, would otherwise loop over every MCU of every scan).
+  bool scanDataEnded() const {
+    if (!br_.insufficient) return false;
+    if (ctx_.restartInterval == 0) return true;
+    // A pending marker that is neither a restart marker (D0-D7) nor one that
+    // the resynchronisation skips (below C0) stays pending at every later
+    // restart, so no later interval decodes either (and the warnings are set
+    // already).
+    const int m = ctx_.pendingMarker;
+    return m >= 0xC0 && (m < 0xD0 || m > 0xD7);
+  }
 
   // Geometry of the current scan.
   int blocksInMcu() const { return blocksInMcu_; }

@@ -359,6 +359,26 @@ TEST(FuzzRegression, UnscannedFirstComponentGivesTheDisplayDcRange) {
   EXPECT_EQ(image.dcRange.maximum, 0);
 }
 
+// A thumbnail of a tiny file that names the largest frame: once the data has
+// run out, the MCU rows that no thumbnail row samples are not walked (201
+// million blocks took 1.5 s of CPU in a release build before).
+TEST(FuzzRegression, ThumbnailOfAnEmptyHugeFrameStaysCheap) {
+  std::vector<uint8_t> file =
+      streamStart(0xC0, kMaxDimension, kMaxDimension, {1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0});
+  file.insert(file.end(), {0xFF, 0xDA});
+  appendU16(file, 12);
+  file.insert(file.end(), {3, 1, 0x00, 2, 0x00, 3, 0x00, 0, 63, 0});
+  file.insert(file.end(), 16, 0);
+  for (bool rowSkipping : {true, false}) {
+    const std::clock_t start = std::clock();
+    const Outcome o = thumbnailDecode(file, rowSkipping);
+    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    EXPECT_TRUE(o.ok) << rowSkipping;
+    EXPECT_EQ(o.code, msg::kDataInterrupted) << rowSkipping;
+    EXPECT_LT(seconds, 1.0) << rowSkipping;
+  }
+}
+
 // The predictor wraps as the 16-bit coefficient does, so the values stay
 // what a decode without the wrap stored.
 TEST(FuzzRegression, DcPredictorKeepsSixteenBitValues) {
