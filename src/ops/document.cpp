@@ -152,6 +152,9 @@ SaveRequest saveRequest(Document& doc, const std::string& outPath, const SaveOpt
   r.fixedWidth = options.fixedWidth;
   r.fixedHeight = options.fixedHeight;
   r.marginColour = options.marginColour;
+  // A fixed-size save paints its margin over the decoded picture, which
+  // the document has when it was decoded for display.
+  if (doc.image.hasPicture()) r.background = &doc.image.bitmap;
   r.brightness = 100;
   r.factsFromStream = !doc.displayDecode;
   return r;
