@@ -131,14 +131,18 @@ bool writeFileAtomically(const std::string& requestedPath, const uint8_t* data, 
   }
   // A replaced file keeps its permissions; a new one gets the ordinary ones.
   struct stat existing {};
-  if (::stat(path.c_str(), &existing) == 0) {
+  const bool replacing = ::stat(path.c_str(), &existing) == 0;
+  if (replacing) {
     ::fchmod(fd, existing.st_mode & 07777);
   } else {
     mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+  // Before a rename replaces an existing file, the new data must be on the
+  // disk, or a crash could leave neither version. A new file puts nothing at
+  // risk, and skipping the flush keeps batches of new files fast.
+  if ((replacing && ::fsync(fd) != 0) || ::close(fd) != 0) {
     int saved = errno;
     ::unlink(name.data());
     errno = saved;
