@@ -1,6 +1,7 @@
 #include "codec/jpeg_frame.h"
 
 #include <new>
+#include <stdexcept>
 
 namespace fnw {
 
@@ -110,11 +111,17 @@ void FrameInfo::computeGeometry() {
 bool BlockArray::allocate(int wide, int high) {
   blocksWide = 0;
   blocksHigh = 0;
-  coef.clear();
+  coef = CoefficientVector();
   if (wide <= 0 || high <= 0) return false;
   try {
-    coef.assign(static_cast<std::size_t>(wide) * static_cast<std::size_t>(high) * 64, 0);
+    // A fresh vector grown from nothing: every element is zero (see
+    // ZeroedAllocator).
+    CoefficientVector fresh;
+    fresh.resize(static_cast<std::size_t>(wide) * static_cast<std::size_t>(high) * 64);
+    coef = std::move(fresh);
   } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
     return false;
   }
   blocksWide = wide;

@@ -5,6 +5,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "codec/open_image.h"
@@ -77,12 +80,41 @@ const HuffmanSpec& standardAcChrominance();
 // that a damaged run past the end of the block stays inside it.
 extern const std::array<uint8_t, 80> kZigzagToNatural;
 
+// Memory for coefficient arrays: taken zeroed from calloc, whose large
+// blocks are fresh pages the system has zeroed already, and left as it is
+// when the vector grows into it, so a picture's arrays are not written twice
+// before the decode fills them. Only a freshly allocated vector may rely on
+// elements it grew by being zero.
+template <class T>
+struct ZeroedAllocator {
+  using value_type = T;
+  ZeroedAllocator() = default;
+  template <class U>
+  ZeroedAllocator(const ZeroedAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    void* p = std::calloc(n, sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t) { std::free(p); }
+  template <class U>
+  void construct(U*) noexcept {}  // value-initialisation: the memory is zero
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <class U>
+  bool operator==(const ZeroedAllocator<U>&) const { return true; }
+};
+
+using CoefficientVector = std::vector<int16_t, ZeroedAllocator<int16_t>>;
+
 // Coefficient blocks of one component: 64 quantised values per block in
 // natural order. Rows and columns are padded to whole MCUs.
 struct BlockArray {
   int blocksWide = 0;
   int blocksHigh = 0;
-  std::vector<int16_t> coef;
+  CoefficientVector coef;
 
   bool allocate(int wide, int high);
   int16_t* block(int row, int col) {

@@ -26,7 +26,7 @@ void rescaleSharingComponents(const EncodeJob& job, TransformSource& source, int
     if (source.frame.components.size() <= i || source.frame.components[i].quantTable != table) {
       continue;
     }
-    std::vector<int16_t>& coef = source.planes[i].coef;
+    auto& coef = source.planes[i].coef;
     for (std::size_t k = 0; k < coef.size(); k += 64) {
       const int level = coef[k] * oldStep;
       // Round to nearest; exact whenever the values were scaled up before.
@@ -129,7 +129,7 @@ bool applyBrightness(EncodeJob& job, TransformSource& source, int argument,
     errorCode = kErrMissingBlocks;
     return false;
   }
-  std::vector<int16_t>& coef = source.planes[0].coef;
+  auto& coef = source.planes[0].coef;
   const std::size_t blocks = coef.size() / 64;
   const int table = job.components[0].quantTable;
   uint16_t& step = job.quant.values[table][0];
@@ -182,7 +182,7 @@ bool applyTint(EncodeJob& job, TransformSource& source, int tintCb, int tintCr, 
       errorCode = kErrMissingBlocks;
       return false;
     }
-    std::vector<int16_t>& coef = source.planes[i].coef;
+    auto& coef = source.planes[i].coef;
     std::fill(coef.begin(), coef.end(), int16_t{0});
     for (std::size_t k = 0; k < coef.size(); k += 64) coef[k] = toInt16(dc[i - 1]);
   }

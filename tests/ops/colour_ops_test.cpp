@@ -132,7 +132,7 @@ TEST(ColourOps, TintOfAGreyPictureWritesThreeComponentsWithAOnesTable) {
   for (uint16_t q : after.quant.values[t]) ASSERT_EQ(q, 1);
   const int dc[2] = {160, -240};
   for (int c = 1; c <= 2; ++c) {
-    const std::vector<int16_t>& coef = after.planes[c].coef;
+    const auto& coef = after.planes[c].coef;
     for (std::size_t k = 0; k < coef.size(); ++k) {
       const int expected = (k % 64 == 0) ? dc[c - 1] : 0;
       ASSERT_EQ(coef[k], expected) << "component " << c << " at " << k;
@@ -222,8 +222,8 @@ TEST(ColourOps, BrightnessShiftsAndCancelGivesBackTheBeginStream) {
     ASSERT_TRUE(brightnessShift(doc, -5, sink));
     const CoefficientImage shifted = coefficientsOf(doc.image.jpegBuffer);
     EXPECT_EQ(shifted.quant.values[shifted.frame.components[0].quantTable][0], 1);
-    const std::vector<int16_t>& a = begin.planes[0].coef;
-    const std::vector<int16_t>& b = shifted.planes[0].coef;
+    const auto& a = begin.planes[0].coef;
+    const auto& b = shifted.planes[0].coef;
     ASSERT_EQ(a.size(), b.size());
     const FrameComponent& y = begin.frame.components[0];
     for (int r = 0; r < y.heightInBlocks; ++r) {
