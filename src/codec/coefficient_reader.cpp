@@ -42,20 +42,24 @@ bool readCoefficients(const uint8_t* data, std::size_t size, MessageSink& sink, 
     out.planes.clear();
     return false;
   }
-  // DC range of the first component, as a display decode would find it.
-  const FrameComponent& c0 = out.frame.components[0];
-  const BlockArray& p0 = out.planes[0];
-  // A first component that no scan named was never checked for its table
-  // number; its blocks are all zero, so any step gives the same range.
-  const bool tableValid = c0.quantTable >= 0 && c0.quantTable <= 3;
-  const int q0 = tableValid ? out.quant.values[static_cast<std::size_t>(c0.quantTable)][0] : 0;
-  for (int r = 0; r < c0.heightInBlocks; ++r)
-    for (int c = 0; c < c0.widthInBlocks; ++c) {
-      int v = p0.block(r, c)[0] * q0;
-      out.dcRange.maximum = std::max(out.dcRange.maximum, v);
-      out.dcRange.minimum = std::min(out.dcRange.minimum, v);
-    }
   return true;
+}
+
+DcRange firstComponentDcRange(const CoefficientImage& image) {
+  DcRange range;
+  if (image.planes.empty() || image.frame.components.empty()) return range;
+  const FrameComponent& c0 = image.frame.components[0];
+  const BlockArray& p0 = image.planes[0];
+  const int q0 = image.quant.values[static_cast<std::size_t>(c0.quantTable & 3)][0];
+  const int rows = std::min(c0.heightInBlocks, p0.blocksHigh);
+  const int cols = std::min(c0.widthInBlocks, p0.blocksWide);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      int v = p0.block(r, c)[0] * q0;
+      range.maximum = std::max(range.maximum, v);
+      range.minimum = std::min(range.minimum, v);
+    }
+  return range;
 }
 
 }  // namespace fnw

@@ -27,7 +27,6 @@ struct CoefficientImage {
   bool exifSeen = false;
   bool adobeSeen = false;
   int adobeTransform = 0;
-  DcRange dcRange;
   int errorCode = 0;  // first reader code (warnings included), 0 when none
 };
 
@@ -37,5 +36,9 @@ struct CoefficientImage {
 // nothing is sent to the sink except literal reader messages.
 bool readCoefficients(const uint8_t* data, std::size_t size, MessageSink& sink,
                       CoefficientImage& out);
+
+// The largest and smallest dequantised DC value of the first component, as a
+// display decode finds them. Worked out on demand: most passes never ask.
+DcRange firstComponentDcRange(const CoefficientImage& image);
 
 }  // namespace fnw

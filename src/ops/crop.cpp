@@ -107,7 +107,7 @@ bool paintCutMcus(EncodeJob& destination, TransformSource& source, const Transfo
   canvas.width = source.frame.mcusPerRow * mcuW;
   canvas.height = source.frame.mcuRows * mcuH;
   canvas.colour = destination.colourSpace;
-  canvas.lumaDc = source.dcRange;
+  canvas.lumaDc = firstComponentDcRange(source);
   for (std::size_t i = 0; i < destination.components.size() && i < source.planes.size(); ++i) {
     const EncodeComponent& c = destination.components[i];
     PasteCanvas::Plane plane;

@@ -128,7 +128,7 @@ BrightnessRange brightnessRange(const Document& doc) {
   if (!readCoefficients(doc.image.jpegBuffer.data(), doc.image.jpegBuffer.size(), silent, coef)) {
     return {};
   }
-  return brightnessSliderRange(coef.dcRange);
+  return brightnessSliderRange(firstComponentDcRange(coef));
 }
 
 namespace {

@@ -222,7 +222,7 @@ PasteCanvas pasteCanvasOf(const EncodeJob& destination, TransformSource& source,
   canvas.width = destination.width;
   canvas.height = destination.height;
   canvas.colour = destination.colourSpace;
-  canvas.lumaDc = source.dcRange;
+  canvas.lumaDc = firstComponentDcRange(source);
   for (std::size_t i = 0; i < destination.components.size(); ++i) {
     const EncodeComponent& c = destination.components[i];
     PasteCanvas::Plane plane;

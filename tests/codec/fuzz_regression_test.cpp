@@ -354,9 +354,10 @@ TEST(FuzzRegression, UnscannedFirstComponentGivesTheDisplayDcRange) {
   ASSERT_TRUE(decodeStream(ctx, false, nullptr, out));
   CoefficientImage image;
   ASSERT_TRUE(coefficientRead(firstComponentNeverScanned(), &image).ok);
-  EXPECT_EQ(image.dcRange.minimum, ctx.dcRange.minimum);
-  EXPECT_EQ(image.dcRange.maximum, ctx.dcRange.maximum);
-  EXPECT_EQ(image.dcRange.maximum, 0);
+  const DcRange range = firstComponentDcRange(image);
+  EXPECT_EQ(range.minimum, ctx.dcRange.minimum);
+  EXPECT_EQ(range.maximum, ctx.dcRange.maximum);
+  EXPECT_EQ(range.maximum, 0);
 }
 
 // A thumbnail of a tiny file that names the largest frame: once the data has
