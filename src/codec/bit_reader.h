@@ -27,13 +27,12 @@ class BitReader {
 
   // Brings as many bytes into the buffer as fit, stopping at a marker.
   void fill() {
-    const uint8_t* data = ctx_.data;
-    std::size_t pos = ctx_.pos;
-    const std::size_t end = ctx_.end;
-    if (bits_ <= 56 && ctx_.pendingMarker == 0 && end - pos >= 8) {
-      // Fast path: eight bytes none of which is 0xFF need no unstuffing.
+    const std::size_t pos = ctx_.pos;
+    if (bits_ <= 56 && ctx_.pendingMarker == 0 && ctx_.end - pos >= 8) {
+      // Fast path, small enough to inline into the decode loops: eight
+      // bytes none of which is 0xFF need no unstuffing.
       uint64_t w;
-      std::memcpy(&w, data + pos, 8);
+      std::memcpy(&w, ctx_.data + pos, 8);
       const uint64_t x = ~w;
       if (((x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL) == 0) {
         w = __builtin_bswap64(w);
@@ -47,6 +46,14 @@ class BitReader {
         return;
       }
     }
+    fillBytewise();
+  }
+
+  // Byte by byte: stuffed bytes, fill bytes, markers and the end of the data.
+  [[gnu::noinline]] void fillBytewise() {
+    const uint8_t* data = ctx_.data;
+    std::size_t pos = ctx_.pos;
+    const std::size_t end = ctx_.end;
     while (bits_ <= 56) {
       if (ctx_.pendingMarker != 0) break;
       if (pos >= end) {
