@@ -4,6 +4,9 @@
 // compare like with like. Usage: save_pass_bench PHOTO.jpg [RUNS] [DIR]
 // (a 6000x4000 4:2:0 photograph is the reference case).
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -47,6 +50,23 @@ bool ourPass(const std::string& in, const std::string& out, bool optimise, bool 
   return fnw::runPass(r, fnw::TransformHooks{}, sink);
 }
 
+// Peak resident memory of fn run alone in a child process, in KB.
+template <class Fn>
+long peakOf(Fn fn) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(fn() ? 0 : 1);
+  int status = 0;
+  rusage u{};
+  if (pid < 0 || wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return -1;
+  return u.ru_maxrss;
+}
+
+long fileKb(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size / 1024) : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,9 +96,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::printf("%-12s ours %.3f s  jpegtran %.3f s  ratio %.2f\n", m.name, us, ref, us / ref);
+    const long ourPeak = peakOf([&] { return ourPass(in, ours, m.optimise, m.progressive); });
+    const long theirPeak = peakOf([&] { return execl("/bin/sh", "sh", "-c", cmd.c_str(), nullptr) == 0; });
+    std::printf("%-12s peak memory: ours %ld KB  jpegtran %ld KB (+ output %ld KB = %ld KB)\n", m.name,
+                ourPeak, theirPeak, fileKb(ours), theirPeak + fileKb(ours));
   }
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  std::printf("peak resident memory of the passes: %ld KB\n", u.ru_maxrss);
   return 0;
 }

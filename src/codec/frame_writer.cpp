@@ -1,6 +1,7 @@
 #include "codec/frame_writer.h"
 
 #include <new>
+#include <optional>
 
 #include "codec/bit_writer.h"
 #include "codec/huffman_encoder.h"
@@ -129,6 +130,60 @@ class FrameWriter {
   }
 
   int error() const { return error_; }
+
+  // Sequential output fed an MCU row at a time: the headers now, the rows as
+  // they come, then the end of the scan and EOI.
+  bool beginRows() {
+    if (!checkEncodeJob(job_, error_)) return false;
+    setUpFrame();
+    if (frame_.componentCount() > kMaxScanComponents) return fail(14);
+    rowScan_ = ScanInfo{};
+    rowScan_.count = frame_.componentCount();
+    for (int c = 0; c < rowScan_.count; ++c) rowScan_.component[c] = c;
+    if (!geometry(rowScan_, rowGeometry_)) return false;
+    rowInterval_ = job_.options.restartPerRow ? rowGeometry_.rowInterval() : 0;
+    writeFrameHeader();
+    frameHeaderWritten_ = true;
+    if (!writeScanHeader(rowScan_, rowInterval_)) return false;
+    std::array<bool, 4> dcDone{}, acDone{};
+    for (int i = 0; i < rowScan_.count; ++i) {
+      const FrameComponent& c = frame_.components[i];
+      if (!dcDone[c.dcTable] && !deriveTable(dc_[c.dcTable], true, rowDc_[c.dcTable])) return fail(4);
+      if (!acDone[c.acTable] && !deriveTable(ac_[c.acTable], false, rowAc_[c.acTable])) return fail(4);
+      dcDone[c.dcTable] = acDone[c.acTable] = true;
+    }
+    rowBits_ = BitWriter(out_.bytes());
+    rowCoder_.emplace(SequentialOutput{rowBits_, rowGeometry_, {}, {}, {}});
+    for (int i = 0; i < rowScan_.count; ++i) {
+      rowCoder_->dc[i] = &rowDc_[frame_.components[i].dcTable];
+      rowCoder_->ac[i] = &rowAc_[frame_.components[i].acTable];
+    }
+    return true;
+  }
+
+  int rowCount() const { return rowGeometry_.mcuRows; }
+
+  bool writeRows(int rowBegin, int rowEnd) {
+    if (!rowCoder_ || rowBegin < 0 || rowEnd > rowGeometry_.mcuRows) return fail(12);
+    const bool single = rowGeometry_.componentCount == 1;
+    for (int i = 0; i < rowGeometry_.componentCount; ++i) {
+      ScanPlane& p = rowGeometry_.planes[i];
+      p.blocks = job_.components[i].blocks;
+      p.firstRow = single ? rowBegin : rowBegin * p.v;
+      const int rows = single ? rowEnd - rowBegin : (rowEnd - rowBegin) * p.v;
+      if (!p.blocks || p.blocks->blocksWide < p.wide || p.blocks->blocksHigh < rows ||
+          p.blocks->coef.size() < static_cast<std::size_t>(p.blocks->blocksWide) * p.blocks->blocksHigh * 64)
+        return fail(12);
+    }
+    return walkScanRows(rowGeometry_, rowInterval_, *rowCoder_, rowCursor_, rowBegin, rowEnd) || fail(13);
+  }
+
+  void endRows() {
+    rowBits_.flushToByte();
+    rowBits_.finish();
+    out_.marker(kEoi);
+    rowCoder_.reset();
+  }
 
  private:
   bool fail(int code) {
@@ -382,6 +437,15 @@ class FrameWriter {
   bool frameHeaderWritten_ = false;
   int lastInterval_ = 0;
   int error_ = 0;
+
+  // State of sequential output fed by rows.
+  ScanInfo rowScan_;
+  ScanGeometry rowGeometry_;
+  int rowInterval_ = 0;
+  ScanCursor rowCursor_;
+  std::array<DerivedTable, 4> rowDc_, rowAc_;
+  BitWriter rowBits_;
+  std::optional<SequentialOutput> rowCoder_;
 };
 
 }  // namespace
@@ -391,6 +455,48 @@ bool writeFrameAndScans(const EncodeJob& job, OutputBuffer& out, int& errorCode)
     FrameWriter w(job, out);
     if (w.run()) return true;
     errorCode = w.error();
+  } catch (const std::bad_alloc&) {
+    errorCode = 32;
+  }
+  return false;
+}
+
+struct SequentialRowWriter::Impl {
+  Impl(const EncodeJob& job, OutputBuffer& out) : writer(job, out) {}
+  FrameWriter writer;
+};
+
+SequentialRowWriter::SequentialRowWriter(const EncodeJob& job, OutputBuffer& out)
+    : impl_(std::make_unique<Impl>(job, out)) {}
+
+SequentialRowWriter::~SequentialRowWriter() = default;
+
+bool SequentialRowWriter::begin(int& errorCode) {
+  try {
+    if (impl_->writer.beginRows()) return true;
+    errorCode = impl_->writer.error();
+  } catch (const std::bad_alloc&) {
+    errorCode = 32;
+  }
+  return false;
+}
+
+int SequentialRowWriter::mcuRows() const { return impl_->writer.rowCount(); }
+
+bool SequentialRowWriter::writeRows(int rowBegin, int rowEnd, int& errorCode) {
+  try {
+    if (impl_->writer.writeRows(rowBegin, rowEnd)) return true;
+    errorCode = impl_->writer.error();
+  } catch (const std::bad_alloc&) {
+    errorCode = 32;
+  }
+  return false;
+}
+
+bool SequentialRowWriter::finish(int& errorCode) {
+  try {
+    impl_->writer.endRows();
+    return true;
   } catch (const std::bad_alloc&) {
     errorCode = 32;
   }

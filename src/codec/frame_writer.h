@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "codec/jpeg_frame.h"
@@ -63,5 +64,32 @@ bool checkEncodeJob(const EncodeJob& job, int& errorCode);
 // false with errorCode set to a save-pass code (3, 4, 8, 9, 11, 12, 13, 14,
 // 18, 21, 22, 23, 28, 30, 32) and `out` holds an unusable partial stream.
 bool writeFrameAndScans(const EncodeJob& job, OutputBuffer& out, int& errorCode);
+
+// Sequential output (SOF0/SOF1, one interleaved scan) of a job whose
+// coefficients arrive an MCU row at a time, for passes that never hold the
+// whole picture. The same bytes as writeFrameAndScans without optimisation
+// and without progression.
+class SequentialRowWriter {
+ public:
+  SequentialRowWriter(const EncodeJob& job, OutputBuffer& out);
+  ~SequentialRowWriter();
+  SequentialRowWriter(const SequentialRowWriter&) = delete;
+  SequentialRowWriter& operator=(const SequentialRowWriter&) = delete;
+
+  // Checks the job and writes DQT, SOF, DHT, DRI and SOS.
+  bool begin(int& errorCode);
+  // MCU rows of the scan (block rows for a one-component frame).
+  int mcuRows() const;
+  // Codes MCU rows [rowBegin, rowEnd) in order. Each component's `blocks`
+  // array holds exactly those rows: its row 0 is block row rowBegin * v of
+  // the component (rowBegin for a one-component frame).
+  bool writeRows(int rowBegin, int rowEnd, int& errorCode);
+  // Pads the last byte and writes EOI.
+  bool finish(int& errorCode);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace fnw

@@ -10,61 +10,14 @@
 #include "codec/frame_writer.h"
 #include "codec/metadata_writer.h"
 #include "codec/output_buffer.h"
+#include "codec/pass_destination.h"
+#include "codec/streamed_pass.h"
 #include "platform/file_io.h"
 #include "res/string_table.h"
 
 namespace fnw {
 
 namespace {
-
-// Huffman table number (DC and AC alike) of a destination component in the
-// layout of its colour space: luminance-like components code with tables 0,
-// chrominance with tables 1. False for a colour space the writer cannot name.
-bool layoutTable(ColourType colour, int index, int& table) {
-  switch (colour) {
-    case ColourType::YCbCr:
-    case ColourType::YCCK:
-      table = (index == 1 || index == 2) ? 1 : 0;
-      return true;
-    case ColourType::Grey:
-    case ColourType::RGB:
-    case ColourType::CMYK:
-    case ColourType::Unrecognised:
-      table = 0;
-      return true;
-  }
-  return false;
-}
-
-// The destination frame before the operations change it: the source's
-// geometry and per-component values, the colour space's table layout, the
-// document's quantisation tables and the standard Huffman tables.
-bool buildDestination(const CoefficientImage& source, ColourType colour,
-                      const QuantTableSet& quant, int width, int height, EncodeJob& job,
-                      int& errorCode) {
-  const int count = source.frame.componentCount();
-  if (count < 1 || count > kMaxComponents) return errorCode = kErrComponentCount, false;
-  job.width = width;
-  job.height = height;
-  job.precision = source.frame.precision;
-  job.colourSpace = colour;
-  job.quant = quant;
-  job.components.clear();
-  for (int i = 0; i < count; ++i) {
-    const FrameComponent& fc = source.frame.components[i];
-    if (fc.quantTable < 0 || fc.quantTable > 3) return errorCode = kErrQuantTableNumber, false;
-    EncodeComponent c;
-    c.id = fc.id;
-    c.h = fc.h;
-    c.v = fc.v;
-    c.quantTable = fc.quantTable;
-    int table = 0;
-    if (!layoutTable(colour, i, table)) return errorCode = kErrColourSpace, false;
-    c.dcTable = c.acTable = table;
-    job.components.push_back(c);
-  }
-  return true;
-}
 
 // A tint of a greyscale picture needs colour components to carry the tint:
 // two all-zero chrominance planes join the luminance one.
@@ -87,23 +40,6 @@ void addTintPlanes(CoefficientImage& source) {
   }
 }
 
-void fillTransformRequest(const SaveRequest& r, TransformRequest& t) {
-  t.op = r.op;
-  t.colourFlags = r.colourFlags;
-  t.tintCb = r.tintCb;
-  t.tintCr = r.tintCr;
-  t.brightness = r.brightness;
-  t.brightnessState = r.brightnessState;
-  t.background = r.background;
-  t.pixelImages = r.pixelImages;
-  t.rectangles = r.rectangles;
-  t.transparentColour = r.transparentColour;
-  t.marginColour = r.marginColour;
-  t.fixedSize = r.fixedSize;
-  t.fixedWidth = r.fixedWidth;
-  t.fixedHeight = r.fixedHeight;
-}
-
 void reportCode(MessageSink& sink, int code) {
   char text[64];
   std::snprintf(text, sizeof text, "変換エラー：%d", code);
@@ -120,6 +56,8 @@ void reportWriteFailure(MessageSink& sink, const std::string& detail) {
 // Returns the pass code (0 on success).
 int transcode(SaveRequest& request, const TransformHooks& hooks, MessageSink& sink,
               OutputBuffer& out) {
+  if (transcodeByRows(request, hooks, sink, out)) return 0;
+
   OpenImage& image = *request.image;
   const std::vector<uint8_t>& stream = image.jpegBuffer;
 
@@ -178,15 +116,7 @@ int transcode(SaveRequest& request, const TransformHooks& hooks, MessageSink& si
   if (!checkEncodeJob(job, code)) return failed(kErrEmptyFrame);
   writeFileHeader(out);
 
-  MetadataOptions meta;
-  meta.keepComment = request.keepComment;
-  meta.keepExif = request.keepExif;
-  meta.keepOther = request.keepOther;
-  meta.resetOrientation = request.resetOrientation;
-  meta.outputColour = job.colourSpace;
-  meta.width = job.width;
-  meta.height = job.height;
-  meta.now = request.clock ? request.clock() : platform::localNow();
+  MetadataOptions meta = metadataOptions(request, job);
   KeptMarkerList& kept = request.factsFromStream ? source.kept : image.kept;
   if (!writeMetadata(kept, meta, sink, out, code)) return failed(kErrSegmentTooLong);
 

@@ -109,6 +109,11 @@ struct SaveRequest {
   // callers that hold a stream they have not decoded for display (the
   // command-line tool); the document's kept list is then left alone.
   bool factsFromStream = false;
+  // Let the pass run an MCU row at a time when the source and the request
+  // allow it (see streamed_pass.h); the result is the same either way, and
+  // false, which forces the whole-picture way, lets tests and benchmarks
+  // compare the two.
+  bool byRows = true;
   // Time stamped into the Exif date; the system clock when not set.
   platform::Clock clock = nullptr;
 };

@@ -34,39 +34,37 @@ bool checkQuantTablesDefined(ReaderContext& ctx, const std::vector<bool>& seen) 
   return true;
 }
 
-namespace {
-
-bool decodeScanIntoPlanes(ReaderContext& ctx, EntropyDecoder& decoder, std::vector<BlockArray>& planes) {
+RowDecode decodeScanRows(ReaderContext& ctx, EntropyDecoder& decoder, std::vector<BlockArray>& planes,
+                         int rowBegin, int rowEnd) {
   const FrameInfo& frame = ctx.frame;
   std::array<int16_t*, kMaxBlocksInMcu> ptrs{};
   if (!decoder.interleaved()) {
     BlockArray& plane = planes[static_cast<std::size_t>(decoder.blockComponent(0))];
-    for (int row = 0; row < decoder.mcuRows(); ++row) {
+    for (int row = rowBegin; row < rowEnd; ++row) {
       for (int col = 0; col < decoder.mcusPerRow(); ++col) {
-        ptrs[0] = plane.block(row, col);
-        if (!decoder.decodeMcu(ptrs.data())) return false;
-        if (decoder.scanDataEnded()) return true;
+        ptrs[0] = plane.block(row - rowBegin, col);
+        if (!decoder.decodeMcu(ptrs.data())) return RowDecode::Failed;
+        if (decoder.scanDataEnded()) return RowDecode::DataEnded;
       }
     }
-    return true;
+    return RowDecode::Ok;
   }
-  for (int row = 0; row < decoder.mcuRows(); ++row) {
+  for (int row = rowBegin; row < rowEnd; ++row) {
     for (int col = 0; col < decoder.mcusPerRow(); ++col) {
       int b = 0;
       for (int s = 0; s < ctx.scan.count; ++s) {
         const FrameComponent& c = frame.components[static_cast<std::size_t>(ctx.scan.component[static_cast<std::size_t>(s)])];
         BlockArray& plane = planes[static_cast<std::size_t>(c.index)];
         for (int y = 0; y < c.v; ++y)
-          for (int x = 0; x < c.h; ++x) ptrs[static_cast<std::size_t>(b++)] = plane.block(row * c.v + y, col * c.h + x);
+          for (int x = 0; x < c.h; ++x)
+            ptrs[static_cast<std::size_t>(b++)] = plane.block((row - rowBegin) * c.v + y, col * c.h + x);
       }
-      if (!decoder.decodeMcu(ptrs.data())) return false;
-      if (decoder.scanDataEnded()) return true;
+      if (!decoder.decodeMcu(ptrs.data())) return RowDecode::Failed;
+      if (decoder.scanDataEnded()) return RowDecode::DataEnded;
     }
   }
-  return true;
+  return RowDecode::Ok;
 }
-
-}  // namespace
 
 bool decodeAllScans(ReaderContext& ctx, EntropyDecoder& decoder, std::vector<BlockArray>& planes,
                     std::vector<bool>& seen) {
@@ -75,7 +73,7 @@ bool decodeAllScans(ReaderContext& ctx, EntropyDecoder& decoder, std::vector<Blo
     bool skipScan = decoder.dcOnly && ctx.frame.progressive && !decoder.isDcFirstScan();
     if (!skipScan) {
       if (!decoder.startScan()) return false;
-      bool more = decodeScanIntoPlanes(ctx, decoder, planes);
+      bool more = decodeScanRows(ctx, decoder, planes, 0, decoder.mcuRows()) != RowDecode::Failed;
       decoder.finishScan();
       if (!more) return false;
     }

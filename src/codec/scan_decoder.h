@@ -20,6 +20,18 @@ bool allocatePlanes(const FrameInfo& frame, std::vector<BlockArray>& planes);
 bool decodeAllScans(ReaderContext& ctx, EntropyDecoder& decoder, std::vector<BlockArray>& planes,
                     std::vector<bool>& seen);
 
+enum class RowDecode {
+  Ok,         // every MCU of the rows decoded
+  DataEnded,  // the scan's data ended for good: the rest of the scan is nothing
+  Failed,     // the input ran out without a marker
+};
+
+// Decodes MCU rows [rowBegin, rowEnd) of the current scan (after
+// startScan) into `planes`, whose row 0 is the first block row of rowBegin.
+// Blocks must be zero beforehand: only non-zero coefficients are stored.
+RowDecode decodeScanRows(ReaderContext& ctx, EntropyDecoder& decoder, std::vector<BlockArray>& planes,
+                         int rowBegin, int rowEnd);
+
 // Marks the components of the current scan in `seen`.
 void noteScanComponents(const ReaderContext& ctx, std::vector<bool>& seen);
 

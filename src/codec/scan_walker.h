@@ -18,6 +18,10 @@ struct ScanPlane {
   int high = 0;
   int h = 1;
   int v = 1;
+  // Block row of the component that `blocks` holds as its row 0: 0 for a
+  // whole-picture array, later for a strip of one MCU row when a pass
+  // streams row by row.
+  int firstRow = 0;
 };
 
 struct ScanGeometry {
@@ -35,42 +39,50 @@ struct ScanGeometry {
   int rowInterval() const { return std::min(mcusPerRow, 65535); }
 };
 
+// Where a walk stands between calls that code successive MCU rows: the
+// restart countdown and the number of the next marker.
+struct ScanCursor {
+  int restartsLeft = 0;
+  int nextRestart = 0;
+};
+
 // Encoder requirements: bool mcu(const int16_t* const* blocks) codes one MCU
 // (blocks in MCU order, their components in blockComponent);
 // bool run(const int16_t* first, int n) codes n consecutive blocks of a
 // one-component scan (64 coefficients apart); void restart(int number)
 // handles RSTn before the next MCU.
+//
+// Codes MCU rows [rowBegin, rowEnd) of the scan; the planes must hold those
+// rows (see ScanPlane::firstRow). A cursor starts fresh with the scan and is
+// carried from one call to the next.
 template <class Encoder>
-bool walkScan(const ScanGeometry& g, int restartInterval, Encoder& enc) {
-  int restartsLeft = restartInterval;
-  int nextRestart = 0;
+bool walkScanRows(const ScanGeometry& g, int restartInterval, Encoder& enc, ScanCursor& cursor,
+                  int rowBegin, int rowEnd) {
+  int& restartsLeft = cursor.restartsLeft;
+  int& nextRestart = cursor.nextRestart;
   auto restartDue = [&]() {
-    if (!restartInterval) return;
     if (restartsLeft == 0) {
       enc.restart(nextRestart);
       nextRestart = (nextRestart + 1) & 7;
       restartsLeft = restartInterval;
     }
-    --restartsLeft;
   };
+  // The first MCU of a scan never follows a marker.
+  if (restartInterval && rowBegin == 0) restartsLeft = restartInterval;
 
   if (g.componentCount == 1) {
     // Blocks of a row lie side by side: hand them over in runs that end at
     // the row's end or before the next restart marker.
-    const BlockArray& a = *g.planes[0].blocks;
-    for (int row = 0; row < g.mcuRows; ++row) {
+    const ScanPlane& p = g.planes[0];
+    for (int row = rowBegin; row < rowEnd; ++row) {
       for (int col = 0; col < g.mcusPerRow;) {
         int n = g.mcusPerRow - col;
         if (restartInterval) {
-          if (restartsLeft == 0) {
-            enc.restart(nextRestart);
-            nextRestart = (nextRestart + 1) & 7;
-            restartsLeft = restartInterval;
-          }
+          restartDue();
           n = std::min(n, restartsLeft);
           restartsLeft -= n;
         }
-        if (!enc.run(a.block(row, col), n)) return false;
+        if (!enc.run(p.blocks->block(row - p.firstRow, col), n)) return false;
         col += n;
       }
     }
@@ -79,15 +91,18 @@ bool walkScan(const ScanGeometry& g, int restartInterval, Encoder& enc) {
 
   std::array<std::array<int16_t, 64>, kMaxBlocksInMcu> dummy{};
   std::array<const int16_t*, kMaxBlocksInMcu> mcu{};
-  for (int my = 0; my < g.mcuRows; ++my) {
+  for (int my = rowBegin; my < rowEnd; ++my) {
     for (int mx = 0; mx < g.mcusPerRow; ++mx) {
-      restartDue();
+      if (restartInterval) {
+        restartDue();
+        --restartsLeft;
+      }
       for (int b = 0; b < g.blocksInMcu; ++b) {
         const ScanPlane& p = g.planes[g.blockComponent[b]];
         int row = my * p.v + g.blockDy[b];
         int col = mx * p.h + g.blockDx[b];
         if (row < p.high && col < p.wide) {
-          mcu[b] = p.blocks->block(row, col);
+          mcu[b] = p.blocks->block(row - p.firstRow, col);
         } else {
           // The first block of a component in an MCU is always real, so
           // the block before belongs to the same component.
@@ -99,6 +114,13 @@ bool walkScan(const ScanGeometry& g, int restartInterval, Encoder& enc) {
     }
   }
   return true;
+}
+
+// Codes the whole scan from whole-picture arrays.
+template <class Encoder>
+bool walkScan(const ScanGeometry& g, int restartInterval, Encoder& enc) {
+  ScanCursor cursor;
+  return walkScanRows(g, restartInterval, enc, cursor, 0, g.mcuRows);
 }
 
 }  // namespace fnw

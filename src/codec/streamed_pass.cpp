@@ -1,0 +1,178 @@
+#include "codec/streamed_pass.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "codec/entropy_decoder.h"
+#include "codec/frame_writer.h"
+#include "codec/marker_reader.h"
+#include "codec/metadata_writer.h"
+#include "codec/pass_destination.h"
+#include "codec/reader_context.h"
+#include "codec/scan_decoder.h"
+
+namespace fnw {
+
+namespace {
+
+bool sameTables(const QuantTableSet& a, const QuantTableSet& b) {
+  return a.defined == b.defined && a.values == b.values;
+}
+
+// What the rest of the stream could still change after the scan, and the
+// pass has already written by then.
+struct LeadingFacts {
+  QuantTableSet quant;
+  ColourType colour = ColourType::Unrecognised;
+  std::size_t segments = 0;
+  bool hasComment = false;
+
+  static LeadingFacts of(const ReaderContext& ctx) {
+    return {ctx.quant, decideColourType(ctx), ctx.kept.apps.size(), ctx.kept.hasComment};
+  }
+  bool operator==(const LeadingFacts& o) const {
+    return sameTables(quant, o.quant) && colour == o.colour && segments == o.segments &&
+           hasComment == o.hasComment;
+  }
+};
+
+// One MCU row of every component, as wide as the whole-picture arrays.
+bool allocateStrips(const FrameInfo& frame, std::vector<BlockArray>& strips) {
+  strips.clear();
+  strips.resize(frame.components.size());
+  const bool single = frame.componentCount() == 1;
+  for (std::size_t i = 0; i < frame.components.size(); ++i) {
+    const FrameComponent& c = frame.components[i];
+    if (!strips[i].allocate(frame.mcusPerRow * c.h, single ? 1 : c.v)) return false;
+  }
+  return true;
+}
+
+void clearStrips(std::vector<BlockArray>& strips) {
+  for (BlockArray& s : strips) std::memset(s.coef.data(), 0, s.coef.size() * sizeof(int16_t));
+}
+
+bool runByRows(SaveRequest& request, const TransformHooks& hooks, CollectingSink& messages,
+               OutputBuffer& out, KeptMarkerList& kept) {
+  OpenImage& image = *request.image;
+  const std::vector<uint8_t>& stream = image.jpegBuffer;
+
+  // Reader warnings never stop a pass (see the whole-picture pass).
+  SilentSink readerSink;
+  ReaderContext ctx(stream.data(), stream.size(), readerSink);
+  if (readMarkers(ctx) != kMarkersScan || !validateFrame(ctx)) return false;
+  const FrameInfo& frame = ctx.frame;
+  if (frame.progressive || frame.arithmetic || frame.componentCount() < 1 ||
+      ctx.scan.count != frame.componentCount()) {
+    return false;
+  }
+  std::vector<bool> seen;
+  noteScanComponents(ctx, seen);
+  if (!checkQuantTablesDefined(ctx, seen)) return false;
+  EntropyDecoder decoder(ctx);
+  if (!decoder.startScan()) return false;
+  const LeadingFacts before = LeadingFacts::of(ctx);
+
+  CoefficientImage source;
+  source.frame = frame;
+  source.quant = ctx.quant;
+  source.colourType = before.colour;
+  source.exif = ctx.exif;
+  source.jfifSeen = ctx.jfifSeen;
+  source.exifSeen = ctx.exifSeen;
+  source.adobeSeen = ctx.adobeSeen;
+  source.adobeTransform = ctx.adobeTransform;
+  if (!allocateStrips(frame, source.planes)) return false;
+  kept = request.factsFromStream ? ctx.kept : image.kept;
+
+  TransformRequest transform;
+  fillTransformRequest(request, transform);
+  if (request.op == EditOp::CropWrite) {
+    // A save of the whole picture moves no block: the crop step has nothing
+    // to do. A real crop takes the whole-picture pass.
+    const PixelRect whole{0, 0, frame.width, frame.height};
+    if (!transform.rectangles.empty()) {
+      const PixelRect& r = transform.rectangles.front();
+      if (r.left != 0 || r.top != 0 || r.right != whole.right || r.bottom != whole.bottom) return false;
+    }
+    transform.op = EditOp::None;
+    transform.rectangles.clear();
+  }
+  int code = 0;
+  if (hooks.prepareDestination && !hooks.prepareDestination(source, transform, code)) return false;
+  const ColourType colour = request.factsFromStream ? source.colourType : image.workingColourType;
+  const QuantTableSet& quant = request.factsFromStream ? source.quant : image.quantWorking;
+  EncodeJob job;
+  if (!buildDestination(source, colour, quant, frame.width, frame.height, job, code)) return false;
+  for (std::size_t i = 0; i < job.components.size(); ++i) job.components[i].blocks = &source.planes[i];
+  if (hooks.adjustDestination && !hooks.adjustDestination(job, source, transform, code)) return false;
+  for (const EncodeComponent& c : job.components) {
+    if (c.blocks == nullptr) return false;
+  }
+  job.options.restartPerRow = request.restartPerRow;
+  if (!checkEncodeJob(job, code)) return false;
+
+  out.reserve(stream.size() + stream.size() / 8);
+  writeFileHeader(out);
+  if (!writeMetadata(kept, metadataOptions(request, job), messages, out, code)) return false;
+  SequentialRowWriter writer(job, out);
+  if (!writer.begin(code) || writer.mcuRows() != decoder.mcuRows()) return false;
+
+  bool dataEnded = false;
+  for (int row = 0; row < writer.mcuRows(); ++row) {
+    // Only non-zero coefficients are decoded, and rows after the end of the
+    // data stay zero (mid-grey), as in a fresh whole-picture array.
+    clearStrips(source.planes);
+    if (!dataEnded) {
+      RowDecode r = decodeScanRows(ctx, decoder, source.planes, row, row + 1);
+      if (r == RowDecode::Failed) return false;
+      dataEnded = r == RowDecode::DataEnded;
+    }
+    if (hooks.applyTransform && !hooks.applyTransform(job, source, transform, messages, code)) {
+      return false;
+    }
+    if (!writer.writeRows(row, row + 1, code)) return false;
+  }
+  decoder.finishScan();
+  if (readMarkers(ctx) != kMarkersEnd) return false;  // another scan, or a fault after this one
+  if (!(LeadingFacts::of(ctx) == before)) return false;
+  return writer.finish(code);
+}
+
+}  // namespace
+
+bool rowsMaySuffice(const SaveRequest& request) {
+  const bool wholeSave =
+      request.op == EditOp::CropWrite && !request.fixedSize && request.rectangles.size() <= 1;
+  return request.byRows &&
+         (request.op == EditOp::None || request.op == EditOp::MirrorHorizontal || wholeSave) &&
+         request.colourFlags == ColourFlags::None && !request.optimise && !request.progressive;
+}
+
+bool transcodeByRows(SaveRequest& request, const TransformHooks& hooks, MessageSink& sink,
+                     OutputBuffer& out) {
+  if (!rowsMaySuffice(request) || request.image == nullptr) return false;
+  CollectingSink messages(sink.mode());
+  KeptMarkerList kept;
+  bool done = false;
+  try {
+    done = runByRows(request, hooks, messages, out, kept);
+  } catch (const std::bad_alloc&) {
+    done = false;
+  } catch (const std::length_error&) {
+    done = false;
+  }
+  if (!done) {
+    out = OutputBuffer();
+    return false;
+  }
+  for (const std::string& m : messages.messages) sink.report(std::string_view(m));
+  if (!request.factsFromStream) request.image->kept = std::move(kept);
+  return true;
+}
+
+}  // namespace fnw
