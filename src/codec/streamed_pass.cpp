@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "codec/metadata_writer.h"
 #include "codec/pass_destination.h"
 #include "codec/reader_context.h"
+#include "codec/row_pipeline.h"
 #include "codec/scan_decoder.h"
 
 namespace fnw {
@@ -50,6 +52,20 @@ bool allocateStrips(const FrameInfo& frame, std::vector<BlockArray>& strips) {
     if (!strips[i].allocate(frame.mcusPerRow * c.h, single ? 1 : c.v)) return false;
   }
   return true;
+}
+
+// Slots between decoding and coding: several when a second thread pays for
+// itself, else one and no thread.
+std::size_t pipelineDepth(const FrameInfo& frame) {
+  constexpr long long kBlocksForTwoThreads = 1 << 14;
+  long long blocks = 0;
+  for (const FrameComponent& c : frame.components)
+    blocks += static_cast<long long>(c.widthInBlocks) * c.heightInBlocks;
+  return blocks >= kBlocksForTwoThreads && std::thread::hardware_concurrency() > 1 ? 4 : 1;
+}
+
+void swapStrips(RowStrips& a, RowStrips& b) {
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) std::swap(a[i], b[i]);
 }
 
 void clearStrips(std::vector<BlockArray>& strips) {
@@ -122,21 +138,33 @@ bool runByRows(SaveRequest& request, const TransformHooks& hooks, CollectingSink
   SequentialRowWriter writer(job, out);
   if (!writer.begin(code) || writer.mcuRows() != decoder.mcuRows()) return false;
 
+  // Two threads pay off from about a megapixel on; a small picture is done
+  // before a thread would have started.
+  std::vector<RowStrips> slots(pipelineDepth(frame));
+  for (RowStrips& slot : slots) {
+    if (!allocateStrips(frame, slot)) return false;
+  }
   bool dataEnded = false;
-  for (int row = 0; row < writer.mcuRows(); ++row) {
+  auto decodeRow = [&](int row, RowStrips& strips) {
     // Only non-zero coefficients are decoded, and rows after the end of the
     // data stay zero (mid-grey), as in a fresh whole-picture array.
-    clearStrips(source.planes);
-    if (!dataEnded) {
-      RowDecode r = decodeScanRows(ctx, decoder, source.planes, row, row + 1);
-      if (r == RowDecode::Failed) return false;
-      dataEnded = r == RowDecode::DataEnded;
-    }
-    if (hooks.applyTransform && !hooks.applyTransform(job, source, transform, messages, code)) {
-      return false;
-    }
-    if (!writer.writeRows(row, row + 1, code)) return false;
-  }
+    clearStrips(strips);
+    if (dataEnded) return true;
+    const RowDecode r = decodeScanRows(ctx, decoder, strips, row, row + 1);
+    dataEnded = r == RowDecode::DataEnded;
+    return r != RowDecode::Failed;
+  };
+  auto codeRow = [&](int row, RowStrips& strips) {
+    // The operation and the encoder work on the arrays of source.planes,
+    // which the destination's components point at: the row's strips trade
+    // places with them (the arrays, not the vector holding them).
+    swapStrips(source.planes, strips);
+    bool ok = !hooks.applyTransform || hooks.applyTransform(job, source, transform, messages, code);
+    ok = ok && writer.writeRows(row, row + 1, code);
+    swapStrips(source.planes, strips);
+    return ok;
+  };
+  if (!pipelineRows(writer.mcuRows(), slots, decodeRow, codeRow)) return false;
   decoder.finishScan();
   if (readMarkers(ctx) != kMarkersEnd) return false;  // another scan, or a fault after this one
   if (!(LeadingFacts::of(ctx) == before)) return false;

@@ -198,8 +198,11 @@ TEST(StreamedPass, OnlyPlainSequentialRequestsMayRunByRows) {
 // Streams whose tail, read only after the rows were coded, changes what the
 // row pass had written before them, and damaged streams: every one must come
 // out as the whole-picture pass makes it.
-TEST(StreamedPass, StreamsThatChangeAfterTheScanGiveTheWholePicturePassResult) {
-  const std::vector<uint8_t> base = readFile(fixture("s2x2_33x17.jpg"));
+// The large picture runs its rows on two threads.
+class StreamedPassTail : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StreamedPassTail, StreamsThatChangeAfterTheScanGiveTheWholePicturePassResult) {
+  const std::vector<uint8_t> base = readFile(fixture(GetParam()));
   const std::vector<Segment> segs = test::splitSegments(base);
   const int sos = test::findSegment(segs, 0xDA);
   const int dqt = test::findSegment(segs, 0xDB);
@@ -237,6 +240,9 @@ TEST(StreamedPass, StreamsThatChangeAfterTheScanGiveTheWholePicturePassResult) {
   };
   for (const Case& c : cases) expectSameBothWays(c.bytes, c.name);
 }
+
+INSTANTIATE_TEST_SUITE_P(SmallAndLarge, StreamedPassTail,
+                         ::testing::Values("s2x2_33x17.jpg", "large_444.jpg"));
 
 }  // namespace
 }  // namespace fnw
