@@ -131,9 +131,11 @@ class FrameWriter {
 
   int error() const { return error_; }
 
-  // Sequential output fed an MCU row at a time: the headers now, the rows as
-  // they come, then the end of the scan and EOI.
-  bool beginRows() {
+  // Sequential output fed an MCU row at a time: with optimised tables a
+  // counting walk over every row first, then the headers, the rows as they
+  // come, the end of the scan and EOI.
+  bool prepareRows() {
+    if (rowsPrepared_) return true;
     if (!checkEncodeJob(job_, error_)) return false;
     setUpFrame();
     if (frame_.componentCount() > kMaxScanComponents) return fail(14);
@@ -142,6 +144,27 @@ class FrameWriter {
     for (int c = 0; c < rowScan_.count; ++c) rowScan_.component[c] = c;
     if (!geometry(rowScan_, rowGeometry_)) return false;
     rowInterval_ = job_.options.restartPerRow ? rowGeometry_.rowInterval() : 0;
+    rowCounter_.emplace(SequentialCount{rowGeometry_, {}, {}, {}});
+    for (int i = 0; i < rowScan_.count; ++i) {
+      rowCounter_->dc[i] = &rowDcCounts_[frame_.components[i].dcTable];
+      rowCounter_->ac[i] = &rowAcCounts_[frame_.components[i].acTable];
+    }
+    rowsPrepared_ = true;
+    return true;
+  }
+
+  int rowCount() const { return rowGeometry_.mcuRows; }
+
+  bool countRows(int rowBegin, int rowEnd) {
+    if (!prepareRows()) return false;
+    if (rowCoder_ || !rowCounter_ || !pointRowPlanes(rowBegin, rowEnd)) return fail(12);
+    return walkScanRows(rowGeometry_, rowInterval_, *rowCounter_, rowCountCursor_, rowBegin, rowEnd) ||
+           fail(13);
+  }
+
+  bool beginRows() {
+    if (!prepareRows()) return false;
+    if (job_.options.optimise && !buildTables(rowScan_, rowDcCounts_, rowAcCounts_)) return false;
     writeFrameHeader();
     frameHeaderWritten_ = true;
     if (!writeScanHeader(rowScan_, rowInterval_)) return false;
@@ -161,20 +184,8 @@ class FrameWriter {
     return true;
   }
 
-  int rowCount() const { return rowGeometry_.mcuRows; }
-
   bool writeRows(int rowBegin, int rowEnd) {
-    if (!rowCoder_ || rowBegin < 0 || rowEnd > rowGeometry_.mcuRows) return fail(12);
-    const bool single = rowGeometry_.componentCount == 1;
-    for (int i = 0; i < rowGeometry_.componentCount; ++i) {
-      ScanPlane& p = rowGeometry_.planes[i];
-      p.blocks = job_.components[i].blocks;
-      p.firstRow = single ? rowBegin : rowBegin * p.v;
-      const int rows = single ? rowEnd - rowBegin : (rowEnd - rowBegin) * p.v;
-      if (!p.blocks || p.blocks->blocksWide < p.wide || p.blocks->blocksHigh < rows ||
-          p.blocks->coef.size() < static_cast<std::size_t>(p.blocks->blocksWide) * p.blocks->blocksHigh * 64)
-        return fail(12);
-    }
+    if (!rowCoder_ || !pointRowPlanes(rowBegin, rowEnd)) return fail(12);
     return walkScanRows(rowGeometry_, rowInterval_, *rowCoder_, rowCursor_, rowBegin, rowEnd) || fail(13);
   }
 
@@ -186,6 +197,23 @@ class FrameWriter {
   }
 
  private:
+  // Points the scan's planes at the components' arrays, which hold MCU rows
+  // [rowBegin, rowEnd) from their row 0.
+  bool pointRowPlanes(int rowBegin, int rowEnd) {
+    if (rowBegin < 0 || rowEnd > rowGeometry_.mcuRows || rowBegin > rowEnd) return false;
+    const bool single = rowGeometry_.componentCount == 1;
+    for (int i = 0; i < rowGeometry_.componentCount; ++i) {
+      ScanPlane& p = rowGeometry_.planes[i];
+      p.blocks = job_.components[i].blocks;
+      p.firstRow = single ? rowBegin : rowBegin * p.v;
+      const int rows = single ? rowEnd - rowBegin : (rowEnd - rowBegin) * p.v;
+      if (!p.blocks || p.blocks->blocksWide < p.wide || p.blocks->blocksHigh < rows ||
+          p.blocks->coef.size() < static_cast<std::size_t>(p.blocks->blocksWide) * p.blocks->blocksHigh * 64)
+        return false;
+    }
+    return true;
+  }
+
   bool fail(int code) {
     error_ = code;
     return false;
@@ -327,6 +355,13 @@ class FrameWriter {
     }
     if (!ok) return fail(13);
 
+    return buildTables(s, dcCounts, acCounts);
+  }
+
+  // The scan's tables from its statistics; tables written before are
+  // written again with the next scan header.
+  bool buildTables(const ScanInfo& s, const std::array<SymbolCounts, 4>& dcCounts,
+                   const std::array<SymbolCounts, 4>& acCounts) {
     std::array<bool, 4> dcBuilt{}, acBuilt{};
     for (int i = 0; i < s.count; ++i) {
       const FrameComponent& c = frame_.components[s.component[i]];
@@ -446,6 +481,10 @@ class FrameWriter {
   std::array<DerivedTable, 4> rowDc_, rowAc_;
   BitWriter rowBits_;
   std::optional<SequentialOutput> rowCoder_;
+  bool rowsPrepared_ = false;
+  ScanCursor rowCountCursor_;
+  std::array<SymbolCounts, 4> rowDcCounts_{}, rowAcCounts_{};
+  std::optional<SequentialCount> rowCounter_;
 };
 
 }  // namespace
@@ -481,7 +520,30 @@ bool SequentialRowWriter::begin(int& errorCode) {
   return false;
 }
 
-int SequentialRowWriter::mcuRows() const { return impl_->writer.rowCount(); }
+int SequentialRowWriter::mcuRows() {
+  int ignored = 0;
+  return prepare(ignored) ? impl_->writer.rowCount() : 0;
+}
+
+bool SequentialRowWriter::prepare(int& errorCode) {
+  try {
+    if (impl_->writer.prepareRows()) return true;
+    errorCode = impl_->writer.error();
+  } catch (const std::bad_alloc&) {
+    errorCode = 32;
+  }
+  return false;
+}
+
+bool SequentialRowWriter::countRows(int rowBegin, int rowEnd, int& errorCode) {
+  try {
+    if (impl_->writer.countRows(rowBegin, rowEnd)) return true;
+    errorCode = impl_->writer.error();
+  } catch (const std::bad_alloc&) {
+    errorCode = 32;
+  }
+  return false;
+}
 
 bool SequentialRowWriter::writeRows(int rowBegin, int rowEnd, int& errorCode) {
   try {

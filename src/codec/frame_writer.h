@@ -67,8 +67,9 @@ bool writeFrameAndScans(const EncodeJob& job, OutputBuffer& out, int& errorCode)
 
 // Sequential output (SOF0/SOF1, one interleaved scan) of a job whose
 // coefficients arrive an MCU row at a time, for passes that never hold the
-// whole picture. The same bytes as writeFrameAndScans without optimisation
-// and without progression.
+// whole picture. The same bytes as writeFrameAndScans for sequential output.
+// With optimised tables every row is first counted (countRows, in order),
+// then coded.
 class SequentialRowWriter {
  public:
   SequentialRowWriter(const EncodeJob& job, OutputBuffer& out);
@@ -76,10 +77,17 @@ class SequentialRowWriter {
   SequentialRowWriter(const SequentialRowWriter&) = delete;
   SequentialRowWriter& operator=(const SequentialRowWriter&) = delete;
 
-  // Checks the job and writes DQT, SOF, DHT, DRI and SOS.
+  // Checks the job and sets up the scan; the other calls do it when needed.
+  bool prepare(int& errorCode);
+  // MCU rows of the scan (block rows for a one-component frame); 0 when the
+  // job is refused.
+  int mcuRows();
+  // The statistics of rows [rowBegin, rowEnd) for optimised tables, with the
+  // arrays laid out as for writeRows. Only before begin.
+  bool countRows(int rowBegin, int rowEnd, int& errorCode);
+  // Builds the optimised tables from the counts when the job asks for them,
+  // and writes DQT, SOF, DHT, DRI and SOS.
   bool begin(int& errorCode);
-  // MCU rows of the scan (block rows for a one-component frame).
-  int mcuRows() const;
   // Codes MCU rows [rowBegin, rowEnd) in order. Each component's `blocks`
   // array holds exactly those rows: its row 0 is block row rowBegin * v of
   // the component (rowBegin for a one-component frame).

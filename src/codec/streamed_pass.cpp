@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <thread>
 #include <stdexcept>
@@ -72,6 +73,54 @@ void clearStrips(std::vector<BlockArray>& strips) {
   for (BlockArray& s : strips) std::memset(s.coef.data(), 0, s.coef.size() * sizeof(int16_t));
 }
 
+// The scan being read row by row. Opening it again starts the same scan
+// afresh, for the second walk of a pass with optimised tables.
+class RowSource {
+ public:
+  RowSource(const std::vector<uint8_t>& stream, MessageSink& sink)
+      : ctx_(stream.data(), stream.size(), sink), decoder_(ctx_) {}
+
+  // Reads up to the first scan; false unless it is the single sequential
+  // scan of every component.
+  bool open() {
+    if (readMarkers(ctx_) != kMarkersScan || !validateFrame(ctx_)) return false;
+    const FrameInfo& frame = ctx_.frame;
+    if (frame.progressive || frame.arithmetic || frame.componentCount() < 1 ||
+        ctx_.scan.count != frame.componentCount()) {
+      return false;
+    }
+    std::vector<bool> seen;
+    noteScanComponents(ctx_, seen);
+    return checkQuantTablesDefined(ctx_, seen) && decoder_.startScan();
+  }
+
+  const ReaderContext& context() const { return ctx_; }
+  int rows() const { return decoder_.mcuRows(); }
+
+  bool decodeRow(int row, RowStrips& strips) {
+    // Only non-zero coefficients are decoded, and rows after the end of the
+    // data stay zero (mid-grey), as in a fresh whole-picture array.
+    clearStrips(strips);
+    if (dataEnded_) return true;
+    const RowDecode r = decodeScanRows(ctx_, decoder_, strips, row, row + 1);
+    dataEnded_ = r == RowDecode::DataEnded;
+    return r != RowDecode::Failed;
+  }
+
+  // After the last row: the stream must end here, with nothing after the
+  // scan that changes `before`.
+  bool finish(const LeadingFacts& before) {
+    decoder_.finishScan();
+    // Another scan, or a fault after this one, is the whole-picture pass's.
+    return readMarkers(ctx_) == kMarkersEnd && LeadingFacts::of(ctx_) == before;
+  }
+
+ private:
+  ReaderContext ctx_;
+  EntropyDecoder decoder_;
+  bool dataEnded_ = false;
+};
+
 bool runByRows(SaveRequest& request, const TransformHooks& hooks, CollectingSink& messages,
                OutputBuffer& out, KeptMarkerList& kept) {
   OpenImage& image = *request.image;
@@ -79,18 +128,10 @@ bool runByRows(SaveRequest& request, const TransformHooks& hooks, CollectingSink
 
   // Reader warnings never stop a pass (see the whole-picture pass).
   SilentSink readerSink;
-  ReaderContext ctx(stream.data(), stream.size(), readerSink);
-  if (readMarkers(ctx) != kMarkersScan || !validateFrame(ctx)) return false;
-  const FrameInfo& frame = ctx.frame;
-  if (frame.progressive || frame.arithmetic || frame.componentCount() < 1 ||
-      ctx.scan.count != frame.componentCount()) {
-    return false;
-  }
-  std::vector<bool> seen;
-  noteScanComponents(ctx, seen);
-  if (!checkQuantTablesDefined(ctx, seen)) return false;
-  EntropyDecoder decoder(ctx);
-  if (!decoder.startScan()) return false;
+  auto reader = std::make_unique<RowSource>(stream, readerSink);
+  if (!reader->open()) return false;
+  const ReaderContext& ctx = reader->context();
+  const FrameInfo frame = ctx.frame;
   const LeadingFacts before = LeadingFacts::of(ctx);
 
   CoefficientImage source;
@@ -129,6 +170,7 @@ bool runByRows(SaveRequest& request, const TransformHooks& hooks, CollectingSink
   for (const EncodeComponent& c : job.components) {
     if (c.blocks == nullptr) return false;
   }
+  job.options.optimise = request.optimise;
   job.options.restartPerRow = request.restartPerRow;
   if (!checkEncodeJob(job, code)) return false;
 
@@ -136,7 +178,7 @@ bool runByRows(SaveRequest& request, const TransformHooks& hooks, CollectingSink
   writeFileHeader(out);
   if (!writeMetadata(kept, metadataOptions(request, job), messages, out, code)) return false;
   SequentialRowWriter writer(job, out);
-  if (!writer.begin(code) || writer.mcuRows() != decoder.mcuRows()) return false;
+  if (!writer.prepare(code) || writer.mcuRows() != reader->rows()) return false;
 
   // Two threads pay off from about a megapixel on; a small picture is done
   // before a thread would have started.
@@ -144,30 +186,38 @@ bool runByRows(SaveRequest& request, const TransformHooks& hooks, CollectingSink
   for (RowStrips& slot : slots) {
     if (!allocateStrips(frame, slot)) return false;
   }
-  bool dataEnded = false;
-  auto decodeRow = [&](int row, RowStrips& strips) {
-    // Only non-zero coefficients are decoded, and rows after the end of the
-    // data stay zero (mid-grey), as in a fresh whole-picture array.
-    clearStrips(strips);
-    if (dataEnded) return true;
-    const RowDecode r = decodeScanRows(ctx, decoder, strips, row, row + 1);
-    dataEnded = r == RowDecode::DataEnded;
-    return r != RowDecode::Failed;
-  };
-  auto codeRow = [&](int row, RowStrips& strips) {
-    // The operation and the encoder work on the arrays of source.planes,
-    // which the destination's components point at: the row's strips trade
-    // places with them (the arrays, not the vector holding them).
+  auto decodeRow = [&reader](int row, RowStrips& strips) { return reader->decodeRow(row, strips); };
+  // The operation and the encoder work on the arrays of source.planes,
+  // which the destination's components point at: the row's strips trade
+  // places with them (the arrays, not the vector holding them).
+  auto transformRow = [&](RowStrips& strips, MessageSink& sink, auto then) {
     swapStrips(source.planes, strips);
-    bool ok = !hooks.applyTransform || hooks.applyTransform(job, source, transform, messages, code);
-    ok = ok && writer.writeRows(row, row + 1, code);
+    bool ok = !hooks.applyTransform || hooks.applyTransform(job, source, transform, sink, code);
+    ok = ok && then();
     swapStrips(source.planes, strips);
     return ok;
   };
-  if (!pipelineRows(writer.mcuRows(), slots, decodeRow, codeRow)) return false;
-  decoder.finishScan();
-  if (readMarkers(ctx) != kMarkersEnd) return false;  // another scan, or a fault after this one
-  if (!(LeadingFacts::of(ctx) == before)) return false;
+
+  if (job.options.optimise) {
+    // The tables come from statistics of every row, so the scan is read
+    // twice; the operation's messages count once.
+    CollectingSink firstWalk;
+    auto countRow = [&](int row, RowStrips& strips) {
+      return transformRow(strips, firstWalk, [&] { return writer.countRows(row, row + 1, code); });
+    };
+    if (!pipelineRows(writer.mcuRows(), slots, decodeRow, countRow) || !reader->finish(before)) {
+      return false;
+    }
+    reader = std::make_unique<RowSource>(stream, readerSink);
+    if (!reader->open() || reader->rows() != writer.mcuRows()) return false;
+  }
+  if (!writer.begin(code)) return false;
+  auto codeRow = [&](int row, RowStrips& strips) {
+    return transformRow(strips, messages, [&] { return writer.writeRows(row, row + 1, code); });
+  };
+  if (!pipelineRows(writer.mcuRows(), slots, decodeRow, codeRow) || !reader->finish(before)) {
+    return false;
+  }
   return writer.finish(code);
 }
 
@@ -178,7 +228,7 @@ bool rowsMaySuffice(const SaveRequest& request) {
       request.op == EditOp::CropWrite && !request.fixedSize && request.rectangles.size() <= 1;
   return request.byRows &&
          (request.op == EditOp::None || request.op == EditOp::MirrorHorizontal || wholeSave) &&
-         request.colourFlags == ColourFlags::None && !request.optimise && !request.progressive;
+         request.colourFlags == ColourFlags::None && !request.progressive;
 }
 
 bool transcodeByRows(SaveRequest& request, const TransformHooks& hooks, MessageSink& sink,

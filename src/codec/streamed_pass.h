@@ -1,9 +1,10 @@
 // A save pass that never holds the whole picture: each MCU row is decoded,
-// handed to the operation and coded before the next one is read. It serves
-// the common case of a plain save or a left-right mirror of a sequential
-// picture with one scan, where it saves the whole-picture coefficient arrays
-// (72 MB for 24 megapixels) and keeps the rows in cache between decoding and
-// coding.
+// handed to the operation and coded before the next one is read (optimised
+// tables read the scan twice: statistics, then code). It serves the common
+// case of a plain save or a left-right mirror of a sequential picture with
+// one scan, where it saves the whole-picture coefficient arrays (72 MB for 24
+// megapixels), keeps the rows in cache between decoding and coding, and
+// decodes on a second thread while the first one codes.
 #pragma once
 
 #include "codec/message_sink.h"
@@ -14,7 +15,8 @@
 namespace fnw {
 
 // True when the request alone allows a pass by rows: no operation but a
-// left-right mirror, no colour change, plain sequential output.
+// left-right mirror (or a save of the whole picture), no colour change,
+// sequential output.
 bool rowsMaySuffice(const SaveRequest& request);
 
 // Runs the pass by rows into an empty `out`. Returns true when it is done: the

@@ -83,6 +83,7 @@ struct RequestCase {
   bool restart;
   bool wholeRectangle;
   bool keepNothing;
+  bool optimise = false;
 };
 
 const RequestCase kRequests[] = {
@@ -93,6 +94,9 @@ const RequestCase kRequests[] = {
     {"in-memory pass", EditOp::None, false, false, false},
     {"left-right mirror", EditOp::MirrorHorizontal, false, false, false},
     {"left-right mirror with restarts", EditOp::MirrorHorizontal, true, false, false},
+    {"optimised save", EditOp::CropWrite, false, false, false, true},
+    {"optimised save with restarts", EditOp::CropWrite, true, false, false, true},
+    {"optimised left-right mirror", EditOp::MirrorHorizontal, false, false, false, true},
 };
 
 SaveRequest requestFor(const RequestCase& c, int width, int height) {
@@ -101,6 +105,7 @@ SaveRequest requestFor(const RequestCase& c, int width, int height) {
   r.restartPerRow = c.restart;
   if (c.wholeRectangle) r.rectangles.push_back({0, 0, width, height});
   if (c.keepNothing) r.keepComment = r.keepExif = r.keepOther = false;
+  r.optimise = c.optimise;
   return r;
 }
 
@@ -185,6 +190,7 @@ TEST(StreamedPass, OnlyPlainSequentialRequestsMayRunByRows) {
   }
   SaveRequest optimised;
   optimised.optimise = true;
+  EXPECT_TRUE(rowsMaySuffice(optimised));
   SaveRequest progressive;
   progressive.progressive = true;
   SaveRequest inverted;
@@ -192,7 +198,7 @@ TEST(StreamedPass, OnlyPlainSequentialRequestsMayRunByRows) {
   SaveRequest fixed;
   fixed.op = EditOp::CropWrite;
   fixed.fixedSize = true;
-  for (const SaveRequest* o : {&optimised, &progressive, &inverted, &fixed}) EXPECT_FALSE(rowsMaySuffice(*o));
+  for (const SaveRequest* o : {&progressive, &inverted, &fixed}) EXPECT_FALSE(rowsMaySuffice(*o));
 }
 
 // Streams whose tail, read only after the rows were coded, changes what the
