@@ -46,6 +46,7 @@ bool ourPass(const std::string& in, const std::string& out, bool optimise, bool 
   r.optimise = optimise;
   r.progressive = progressive;
   r.factsFromStream = true;
+  r.releaseStream = true;  // as the command-line tool and the batch save
   // No edit: the pass runs without the operations' hooks.
   return fnw::runPass(r, fnw::TransformHooks{}, sink);
 }

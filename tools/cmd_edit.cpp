@@ -316,6 +316,8 @@ int runEdit(const Args& args) {
   Document doc;
   doc.displayDecode = false;  // nothing is shown: passes take their facts from the stream
   if (!openDocument(doc, plan.files[0], sink)) return kFailed;
+  // Saving is the last step: the stream need not outlive the save's reading.
+  plan.save.releaseStream = true;
   return runStages(doc, plan, sink);
 }
 

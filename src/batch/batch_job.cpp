@@ -116,6 +116,8 @@ FileResult processFile(RunShared& run, Document& doc, const std::string& input,
   if (c.grey) colour = colour | ColourFlags::Grey;
   if (c.tint && !c.grey) colour = colour | ColourFlags::Tint;
   SaveOptions options = saveOptionsFor(c, run.settings);
+  // The file's save is its last step: the stream need not outlive its reading.
+  options.releaseStream = true;
   if (!c.crop && !c.cutOff && !c.date && !options.fixedSize) {
     // The turn is the last edit: turned and written in one pass, the same
     // file as a turn in memory and a save. The stop check that follows the

@@ -56,7 +56,12 @@ void reportWriteFailure(MessageSink& sink, const std::string& detail) {
 // Returns the pass code (0 on success).
 int transcode(SaveRequest& request, const TransformHooks& hooks, MessageSink& sink,
               OutputBuffer& out) {
-  if (transcodeByRows(request, hooks, sink, out)) return 0;
+  const bool releaseStream =
+      request.releaseStream && (request.op == EditOp::CropWrite || request.writeFile);
+  if (transcodeByRows(request, hooks, sink, out)) {
+    if (releaseStream) std::vector<uint8_t>().swap(request.image->jpegBuffer);
+    return 0;
+  }
 
   OpenImage& image = *request.image;
   const std::vector<uint8_t>& stream = image.jpegBuffer;
@@ -68,6 +73,8 @@ int transcode(SaveRequest& request, const TransformHooks& hooks, MessageSink& si
   if (!readCoefficients(stream.data(), stream.size(), readerSink, source)) {
     return passCodeForReadFailure(source.errorCode, source.frame);
   }
+  const std::size_t inputSize = stream.size();
+  if (releaseStream) std::vector<uint8_t>().swap(image.jpegBuffer);
   if (source.frame.arithmetic) return kErrArithmetic;
   if (source.planes.size() != source.frame.components.size()) return kErrMissingBlocks;
 
@@ -112,7 +119,7 @@ int transcode(SaveRequest& request, const TransformHooks& hooks, MessageSink& si
   job.options.successive = request.successive;
   job.options.restartPerRow = request.restartPerRow;
 
-  out.reserve(2 * stream.size());
+  out.reserve(2 * inputSize);
   if (!checkEncodeJob(job, code)) return failed(kErrEmptyFrame);
   writeFileHeader(out);
 

@@ -109,6 +109,13 @@ struct SaveRequest {
   // callers that hold a stream they have not decoded for display (the
   // command-line tool); the document's kept list is then left alone.
   bool factsFromStream = false;
+  // The caller has no further use for the document's stream (the
+  // command-line tool and the batch, whose save is the last step for a
+  // file): a pass writing a file frees the stream once the coefficients are
+  // read, so that it and the whole-picture coefficients are never held
+  // together. Once the pass has read it, the document is left without a
+  // stream, whatever the outcome.
+  bool releaseStream = false;
   // Let the pass run an MCU row at a time when the source and the request
   // allow it (see streamed_pass.h); the result is the same either way, and
   // false, which forces the whole-picture way, lets tests and benchmarks

@@ -152,6 +152,7 @@ SaveRequest saveRequest(Document& doc, const std::string& outPath, const SaveOpt
   r.fixedWidth = options.fixedWidth;
   r.fixedHeight = options.fixedHeight;
   r.marginColour = options.marginColour;
+  r.releaseStream = options.releaseStream;
   // A fixed-size save paints its margin over the decoded picture, which
   // the document has when it was decoded for display.
   if (doc.image.hasPicture()) r.background = &doc.image.bitmap;

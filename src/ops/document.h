@@ -88,6 +88,9 @@ struct SaveOptions {
   int fixedWidth = 0;
   int fixedHeight = 0;
   uint32_t marginColour = 0xFFFFFF;
+  // The save is the last thing done with the document: its stream may be
+  // freed during the pass (see SaveRequest::releaseStream).
+  bool releaseStream = false;
 };
 
 // Writes the picture with its edits to `outPath`; never onto the document's

@@ -374,5 +374,46 @@ TEST(SavePass, ReplacesAnExistingOutput) {
   EXPECT_TRUE(noTemporaryLeft(dir));
 }
 
+
+// The command-line tool and the batch let a save free the document's stream
+// once it is read: the file must be the same, and the stream gone, whichever
+// way the pass runs (by rows, whole picture, failing after the read).
+TEST(SavePass, ReleasingTheStreamWritesTheSameFile) {
+  struct Case {
+    const char* fixture;
+    bool progressive;
+  } cases[] = {{"s2x2_320x240.jpg", false}, {"s2x2_320x240.jpg", true}, {"s2x2_prog.jpg", false},
+               {"large_444.jpg", true}};
+  const std::string dir = tempDir();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    std::vector<std::vector<uint8_t>> files;
+    for (bool release : {false, true}) {
+      OpenImage image;
+      image.jpegBuffer = test::withEoi(readFile(fixture(c.fixture)));
+      SaveRequest r = toFile(dir + (release ? "/released.jpg" : "/kept.jpg"));
+      r.image = &image;
+      r.factsFromStream = true;
+      r.progressive = c.progressive;
+      r.releaseStream = release;
+      CollectingSink sink;
+      ASSERT_TRUE(runSavePass(r, sink));
+      EXPECT_EQ(image.jpegBuffer.empty(), release);
+      files.push_back(readFile(r.path));
+    }
+    EXPECT_TRUE(files[0] == files[1]);
+  }
+  // An in-memory pass keeps its (new) stream whatever the flag says.
+  OpenImage image;
+  image.jpegBuffer = test::withEoi(readFile(fixture("s2x2_prog.jpg")));
+  SaveRequest r;
+  r.image = &image;
+  r.factsFromStream = true;
+  r.releaseStream = true;
+  CollectingSink sink;
+  ASSERT_TRUE(runSavePass(r, sink));
+  EXPECT_FALSE(image.jpegBuffer.empty());
+}
+
 }  // namespace
 }  // namespace fnw
