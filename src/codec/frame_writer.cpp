@@ -233,7 +233,7 @@ class FrameWriter {
       }
     }
 
-    BitWriter bits(out_.bytes());
+    BitWriter bits(out_);
     bool ok;
     if (job_.options.progressive) {
       ProgressiveEncoder enc(s, &bits);

@@ -116,6 +116,13 @@ void reportWriteFailure(MessageSink& sink, const std::string& detail) {
   sink.report(text);
 }
 
+// The file a pass streams its output into.
+struct FileSink final : ByteSink {
+  explicit FileSink(platform::AtomicFileWriter& f) : file(f) {}
+  bool write(const uint8_t* data, std::size_t size) override { return file.write(data, size); }
+  platform::AtomicFileWriter& file;
+};
+
 // Everything between reading the source and holding the finished stream.
 // Returns the pass code (0 on success).
 int transcode(SaveRequest& request, const TransformHooks& hooks, MessageSink& sink,
@@ -253,7 +260,20 @@ bool runPass(SaveRequest& request, const TransformHooks& hooks, MessageSink& sin
     }
   }
 
+  // A pass to a file streams its output into a temporary file as it goes,
+  // so that the whole new stream is never held; a failed pass removes it.
+  platform::AtomicFileWriter file;
+  FileSink fileSink{file};
   OutputBuffer out;
+  if (toFile) {
+    std::string detail;
+    if (!file.open(request.path, &detail)) {
+      reportWriteFailure(sink, detail);
+      return false;
+    }
+    out.drainTo(&fileSink, request.outputChunkBytes);
+  }
+
   int code = 0;
   try {
     code = transcode(request, hooks, sink, out);
@@ -263,14 +283,16 @@ bool runPass(SaveRequest& request, const TransformHooks& hooks, MessageSink& sin
     code = kErrOutOfMemory;
   }
   if (code != 0) {
+    file.abort();
     if (errorCode) *errorCode = code;
     reportCode(sink, code);
     return false;
   }
 
   if (toFile) {
+    out.drain();
     std::string detail;
-    if (!platform::writeFileAtomically(request.path, out.bytes().data(), out.size(), &detail)) {
+    if (!file.commit(&detail)) {
       reportWriteFailure(sink, detail);
       return false;
     }
