@@ -1,7 +1,9 @@
 // Bit-level writer of entropy-coded data. Bits gather in a 64-bit word that
 // goes out eight bytes at a time; a 0xFF byte is followed by a 0x00 stuffing
 // byte. Bytes are written straight into the stream's vector, which is kept
-// longer than needed while coding and cut to length by finish().
+// longer than needed while coding and cut to length by finish(). When the
+// vector belongs to an OutputBuffer that drains into a file, running out of
+// room drains the written bytes instead of growing the vector.
 //
 // The writer is small and copyable on purpose: a coder takes a local copy for
 // a block and stores it back afterwards, so that the accumulator and the
@@ -12,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "codec/output_buffer.h"
+
 namespace fnw {
 
 class BitWriter {
@@ -19,7 +23,14 @@ class BitWriter {
   // A writer with nowhere to write, for counting passes that never put bits.
   BitWriter() = default;
   explicit BitWriter(std::vector<uint8_t>& bytes) : bytes_(&bytes) {
-    Span s = grow(bytes, bytes.size(), kInitialRoom);
+    ByteSpan s = growBytes(bytes, bytes.size(), kInitialRoom);
+    p_ = s.p;
+    end_ = s.end;
+  }
+  // Writes after the bytes the buffer holds. A draining buffer starts with
+  // the little room it needs; it keeps the same memory throughout.
+  explicit BitWriter(OutputBuffer& out) : bytes_(&out.bytes()), owner_(&out) {
+    ByteSpan s = out.room(out.bytes().size(), out.draining() ? kMaxBurst : kInitialRoom);
     p_ = s.p;
     end_ = s.end;
   }
@@ -44,7 +55,7 @@ class BitWriter {
     if (pending % 8) put((1u << (8 - pending % 8)) - 1, 8 - pending % 8);
     pending = 64 - free_;
     if (pending == 0) return;
-    room(16);
+    room(kMaxBurst);
     for (int shift = pending - 8; shift >= 0; shift -= 8) {
       uint8_t b = static_cast<uint8_t>(acc_ >> shift);
       *p_++ = b;
@@ -71,7 +82,7 @@ class BitWriter {
   }
 
   void flushWord(uint64_t w) {
-    room(16);
+    room(kMaxBurst);
     if (!hasFF(w)) {
       for (int i = 0; i < 8; ++i) p_[i] = static_cast<uint8_t>(w >> (56 - 8 * i));
       p_ += 8;
@@ -84,31 +95,25 @@ class BitWriter {
     }
   }
 
-  struct Span {
-    uint8_t* p;
-    uint8_t* end;
-  };
-
   void room(std::size_t n) {
-    if (static_cast<std::size_t>(end_ - p_) < n) {
-      Span s = grow(*bytes_, static_cast<std::size_t>(p_ - bytes_->data()), n);
-      p_ = s.p;
-      end_ = s.end;
-    }
+    if (static_cast<std::size_t>(end_ - p_) < n) moreRoom(n);
   }
 
-  // Lengthens the vector to at least used + need bytes (by half at least).
-  static Span grow(std::vector<uint8_t>& bytes, std::size_t used, std::size_t need) {
-    std::size_t size = bytes.size();
-    std::size_t want = used + need;
-    if (want < size + size / 2) want = size + size / 2;
-    bytes.resize(want);  // may throw std::bad_alloc; the frame writer reports it
-    return {bytes.data() + used, bytes.data() + bytes.size()};
+  // Out of line, so that put() and flushWord() stay small enough to inline
+  // into the coding loops.
+  [[gnu::noinline]] void moreRoom(std::size_t n) {
+    const std::size_t used = static_cast<std::size_t>(p_ - bytes_->data());
+    ByteSpan s = owner_ ? owner_->room(used, n) : growBytes(*bytes_, used, n);
+    p_ = s.p;
+    end_ = s.end;
   }
 
+  // The most one store can write: a word with every byte stuffed.
+  static constexpr std::size_t kMaxBurst = 16;
   static constexpr std::size_t kInitialRoom = 1 << 18;
 
   std::vector<uint8_t>* bytes_ = nullptr;
+  OutputBuffer* owner_ = nullptr;  // null for a plain vector
   uint8_t* p_ = nullptr;
   uint8_t* end_ = nullptr;
   uint64_t acc_ = 0;

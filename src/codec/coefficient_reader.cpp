@@ -12,9 +12,11 @@
 
 namespace fnw {
 
-bool readCoefficients(const uint8_t* data, std::size_t size, MessageSink& sink, CoefficientImage& out) {
+bool readCoefficients(const uint8_t* data, std::size_t size, MessageSink& sink, CoefficientImage& out,
+                      std::function<void(std::size_t)> consumed) {
   out = CoefficientImage{};
   ReaderContext ctx(data, size, sink);
+  ctx.consumed = std::move(consumed);
   bool ok = false;
   try {
     if (readMarkers(ctx) == kMarkersScan && validateFrame(ctx)) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "codec/jpeg_frame.h"
@@ -34,8 +35,12 @@ struct CoefficientImage {
 // cannot be decoded (out.errorCode then says why when the reader set a code).
 // Reader warnings leave the result usable and are reported in out.errorCode;
 // nothing is sent to the sink except literal reader messages.
+// `consumed`, when set, is told now and then that no byte before an offset
+// will be read again, so a caller that drops the stream afterwards can give
+// its memory back as decoding goes.
 bool readCoefficients(const uint8_t* data, std::size_t size, MessageSink& sink,
-                      CoefficientImage& out);
+                      CoefficientImage& out,
+                      std::function<void(std::size_t)> consumed = nullptr);
 
 // The largest and smallest dequantised DC value of the first component, as a
 // display decode finds them. Worked out on demand: most passes never ask.

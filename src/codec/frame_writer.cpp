@@ -175,7 +175,7 @@ class FrameWriter {
       if (!acDone[c.acTable] && !deriveTable(ac_[c.acTable], false, rowAc_[c.acTable])) return fail(4);
       dcDone[c.dcTable] = acDone[c.acTable] = true;
     }
-    rowBits_ = BitWriter(out_.bytes());
+    rowBits_ = BitWriter(out_);
     rowCoder_.emplace(SequentialOutput{rowBits_, rowGeometry_, {}, {}, {}});
     for (int i = 0; i < rowScan_.count; ++i) {
       rowCoder_->dc[i] = &rowDc_[frame_.components[i].dcTable];
@@ -316,7 +316,7 @@ class FrameWriter {
       }
     }
 
-    BitWriter bits(out_.bytes());
+    BitWriter bits(out_);
     bool ok;
     if (job_.options.progressive) {
       ProgressiveEncoder enc(s, &bits);

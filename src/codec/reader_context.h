@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "codec/jpeg_frame.h"
 #include "codec/message_sink.h"
@@ -57,6 +58,10 @@ struct ReaderContext {
   void reportError() {
     if (errorCode != 0) sink.report(errorCode);
   }
+
+  // Told, now and then while scans are decoded, that no byte before the
+  // given offset will be read again (unset: nobody asks).
+  std::function<void(std::size_t)> consumed;
 
   std::size_t bytesLeft() const { return end - pos; }
 };

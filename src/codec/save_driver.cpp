@@ -1,6 +1,7 @@
 #include "codec/save_driver.h"
 
 #include <cstdio>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,7 @@
 #include "codec/pass_destination.h"
 #include "codec/streamed_pass.h"
 #include "platform/file_io.h"
+#include "platform/memory.h"
 #include "res/string_table.h"
 
 namespace fnw {
@@ -52,15 +54,32 @@ void reportWriteFailure(MessageSink& sink, const std::string& detail) {
   sink.report(text);
 }
 
+// The file a pass streams its output into.
+struct FileSink final : ByteSink {
+  explicit FileSink(platform::AtomicFileWriter& f) : file(f) {}
+  bool write(const uint8_t* data, std::size_t size) override { return file.write(data, size); }
+  platform::AtomicFileWriter& file;
+};
+
 // Everything between reading the source and holding the finished stream.
 // Returns the pass code (0 on success).
 int transcode(SaveRequest& request, const TransformHooks& hooks, MessageSink& sink,
               OutputBuffer& out) {
   const bool releaseStream =
       request.releaseStream && (request.op == EditOp::CropWrite || request.writeFile);
-  if (transcodeByRows(request, hooks, sink, out)) {
-    if (releaseStream) std::vector<uint8_t>().swap(request.image->jpegBuffer);
-    return 0;
+  {
+    // The pass by rows may still give way to the whole-picture pass at its
+    // very end, so its stream is held until it is done, never drained early.
+    OutputBuffer rows;
+    if (transcodeByRows(request, hooks, sink, rows)) {
+      if (releaseStream) std::vector<uint8_t>().swap(request.image->jpegBuffer);
+      if (out.draining()) {
+        out.append(rows.bytes().data(), rows.size());
+      } else {
+        out = std::move(rows);
+      }
+      return 0;
+    }
   }
 
   OpenImage& image = *request.image;
@@ -70,7 +89,19 @@ int transcode(SaveRequest& request, const TransformHooks& hooks, MessageSink& si
   // code instead, and reader warnings do not stop it.
   SilentSink readerSink;
   CoefficientImage source;
-  if (!readCoefficients(stream.data(), stream.size(), readerSink, source)) {
+  // A stream the caller drops after the pass gives its pages back as they
+  // are decoded, so that it does not sit beside the finished coefficients.
+  std::function<void(std::size_t)> consumed;
+  std::size_t discarded = 0;
+  if (releaseStream) {
+    consumed = [&stream, &discarded](std::size_t upTo) {
+      constexpr std::size_t kStep = 1 << 20;  // a system call per megabyte at most
+      if (upTo < discarded + kStep || upTo > stream.size()) return;
+      platform::discardPages(stream.data() + discarded, upTo - discarded);
+      discarded = upTo;
+    };
+  }
+  if (!readCoefficients(stream.data(), stream.size(), readerSink, source, std::move(consumed))) {
     return passCodeForReadFailure(source.errorCode, source.frame);
   }
   const std::size_t inputSize = stream.size();
@@ -190,7 +221,20 @@ bool runPass(SaveRequest& request, const TransformHooks& hooks, MessageSink& sin
     }
   }
 
+  // A pass to a file streams its output into a temporary file as it goes,
+  // so that the whole new stream is never held; a failed pass removes it.
+  platform::AtomicFileWriter file;
+  FileSink fileSink{file};
   OutputBuffer out;
+  if (toFile) {
+    std::string detail;
+    if (!file.open(request.path, &detail)) {
+      reportWriteFailure(sink, detail);
+      return false;
+    }
+    out.drainTo(&fileSink, request.outputChunkBytes);
+  }
+
   int code = 0;
   try {
     code = transcode(request, hooks, sink, out);
@@ -200,14 +244,16 @@ bool runPass(SaveRequest& request, const TransformHooks& hooks, MessageSink& sin
     code = kErrOutOfMemory;
   }
   if (code != 0) {
+    file.abort();
     if (errorCode) *errorCode = code;
     reportCode(sink, code);
     return false;
   }
 
   if (toFile) {
+    out.drain();
     std::string detail;
-    if (!platform::writeFileAtomically(request.path, out.bytes().data(), out.size(), &detail)) {
+    if (!file.commit(&detail)) {
       reportWriteFailure(sink, detail);
       return false;
     }

@@ -2,11 +2,13 @@
 // picture and how the new stream is to be written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "codec/open_image.h"
+#include "codec/output_buffer.h"
 #include "codec/pixel_image.h"
 #include "platform/local_time.h"
 
@@ -123,6 +125,9 @@ struct SaveRequest {
   bool byRows = true;
   // Time stamped into the Exif date; the system clock when not set.
   platform::Clock clock = nullptr;
+  // A pass to a file hands its output to the file in pieces of about this
+  // many bytes instead of holding it whole.
+  std::size_t outputChunkBytes = OutputBuffer::kDefaultDrainThreshold;
 };
 
 }  // namespace fnw

@@ -37,6 +37,12 @@ bool checkQuantTablesDefined(ReaderContext& ctx, const std::vector<bool>& seen) 
 RowDecode decodeScanRows(ReaderContext& ctx, EntropyDecoder& decoder, std::vector<BlockArray>& planes,
                          int rowBegin, int rowEnd) {
   const FrameInfo& frame = ctx.frame;
+  // Bytes well behind the read position are done with: the bit reader holds
+  // at most a few bytes ahead of it and never steps back.
+  constexpr std::size_t kBehind = 1 << 16;
+  auto report = [&ctx] {
+    if (ctx.consumed && ctx.pos > kBehind) ctx.consumed(ctx.pos - kBehind);
+  };
   std::array<int16_t*, kMaxBlocksInMcu> ptrs{};
   if (!decoder.interleaved()) {
     BlockArray& plane = planes[static_cast<std::size_t>(decoder.blockComponent(0))];
@@ -46,6 +52,7 @@ RowDecode decodeScanRows(ReaderContext& ctx, EntropyDecoder& decoder, std::vecto
         if (!decoder.decodeMcu(ptrs.data())) return RowDecode::Failed;
         if (decoder.scanDataEnded()) return RowDecode::DataEnded;
       }
+      report();
     }
     return RowDecode::Ok;
   }
@@ -62,6 +69,7 @@ RowDecode decodeScanRows(ReaderContext& ctx, EntropyDecoder& decoder, std::vecto
       if (!decoder.decodeMcu(ptrs.data())) return RowDecode::Failed;
       if (decoder.scanDataEnded()) return RowDecode::DataEnded;
     }
+    report();
   }
   return RowDecode::Ok;
 }

@@ -59,102 +59,116 @@ std::string folderOf(const std::string& path) {
 
 }  // namespace
 
-namespace {
+bool AtomicFileWriter::fail(const std::string& what, int errorNumber) {
+  failed_ = true;
+  error_ = what + ": " + std::strerror(errorNumber ? errorNumber : EIO);
+  return false;
+}
 
-// A device, pipe or other special file cannot be replaced by a rename (that
-// would put a regular file in its place); such a target is written directly.
-bool writeInPlace(const std::string& path, const uint8_t* data, std::size_t size, std::string* error) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (error) *error = "cannot open " + path + ": " + std::strerror(errno);
-    return false;
+bool AtomicFileWriter::open(const std::string& requestedPath, std::string* error) {
+  auto done = [&](bool ok) {
+    if (!ok && error) *error = error_;
+    return ok;
+  };
+  if (fd_ >= 0 || failed_) return done(fail("cannot write " + requestedPath, EBUSY));
+  target_ = requestedPath;
+  struct stat st {};
+  if (::stat(requestedPath.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return done(fail("cannot write " + requestedPath, EISDIR));
+    if (!S_ISREG(st.st_mode)) {
+      // A device, pipe or other special file cannot be replaced by a rename
+      // (that would put a regular file in its place); it is written directly.
+      fd_ = ::open(requestedPath.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd_ < 0) return done(fail("cannot open " + requestedPath, errno));
+      inPlace_ = true;
+      return done(true);
+    }
+    // Replace the file a symbolic link points at, not the link itself.
+    if (char* real = ::realpath(requestedPath.c_str(), nullptr)) {
+      target_ = real;
+      std::free(real);
+    }
   }
+  std::string tmpl = folderOf(target_) + "/.fnw-XXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  fd_ = ::mkstemp(name.data());
+  if (fd_ < 0) return done(fail("cannot create a file in " + folderOf(target_), errno));
+  temp_ = name.data();
+  return done(true);
+}
+
+bool AtomicFileWriter::write(const uint8_t* data, std::size_t size) {
+  if (failed_) return false;
+  if (fd_ < 0) return fail("cannot write " + target_, EBADF);
   std::size_t done = 0;
   while (done < size) {
-    ssize_t n = ::write(fd, data + done, size - done);
+    ssize_t n = ::write(fd_, data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (error) *error = "cannot write " + path + ": " + std::strerror(errno ? errno : EIO);
-      ::close(fd);
-      return false;
-    }
+    // A write that takes nothing would loop for ever; count it as a fault.
+    if (n <= 0) return fail("cannot write " + target_, n < 0 ? errno : EIO);
     done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) {
-    if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
   }
   return true;
 }
 
-}  // namespace
-
-bool writeFileAtomically(const std::string& requestedPath, const uint8_t* data, std::size_t size,
-                         std::string* error) {
-  auto fail = [&](const std::string& what) {
-    if (error) *error = what + ": " + std::strerror(errno);
-    return false;
+bool AtomicFileWriter::commit(std::string* error) {
+  auto finish = [&](bool ok) {
+    if (!ok) {
+      abort();
+      if (error) *error = error_;
+    }
+    return ok;
   };
-  std::string path = requestedPath;
-  struct stat st {};
-  if (::stat(requestedPath.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) {
-      if (S_ISDIR(st.st_mode)) {
-        errno = EISDIR;
-        return fail("cannot write " + requestedPath);
-      }
-      return writeInPlace(requestedPath, data, size, error);
-    }
-    // Replace the file a symbolic link points at, not the link itself.
-    if (char* real = ::realpath(requestedPath.c_str(), nullptr)) {
-      path = real;
-      std::free(real);
-    }
-  }
-  std::string tmpl = folderOf(path) + "/.fnw-XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) return fail("cannot create a file in " + folderOf(path));
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int saved = errno;
-      ::close(fd);
-      ::unlink(name.data());
-      errno = saved ? saved : EIO;
-      return fail("cannot write " + path);
-    }
-    done += static_cast<std::size_t>(n);
+  if (failed_) return finish(false);
+  if (fd_ < 0) return finish(fail("cannot write " + target_, EBADF));
+  if (inPlace_) {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return finish(fail("cannot write " + target_, errno));
+    return finish(true);
   }
   // A replaced file keeps its permissions; a new one gets the ordinary ones.
   struct stat existing {};
-  const bool replacing = ::stat(path.c_str(), &existing) == 0;
+  const bool replacing = ::stat(target_.c_str(), &existing) == 0;
   if (replacing) {
-    ::fchmod(fd, existing.st_mode & 07777);
+    ::fchmod(fd_, existing.st_mode & 07777);
   } else {
     mode_t mask = ::umask(0);
     ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    ::fchmod(fd_, 0666 & ~mask);
   }
   // Before a rename replaces an existing file, the new data must be on the
   // disk, or a crash could leave neither version. A new file puts nothing at
   // risk, and skipping the flush keeps batches of new files fast.
-  if ((replacing && ::fsync(fd) != 0) || ::close(fd) != 0) {
-    int saved = errno;
-    ::unlink(name.data());
-    errno = saved;
-    return fail("cannot write " + path);
+  if (replacing && ::fsync(fd_) != 0) return finish(fail("cannot write " + target_, errno));
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) return finish(fail("cannot write " + target_, errno));
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    return finish(fail("cannot replace " + target_, errno));
   }
-  if (::rename(name.data(), path.c_str()) != 0) {
-    int saved = errno;
-    ::unlink(name.data());
-    errno = saved;
-    return fail("cannot replace " + path);
+  temp_.clear();
+  return finish(true);
+}
+
+void AtomicFileWriter::abort() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
   }
-  return true;
+  if (!temp_.empty()) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+}
+
+bool writeFileAtomically(const std::string& path, const uint8_t* data, std::size_t size,
+                         std::string* error) {
+  AtomicFileWriter file;
+  if (!file.open(path, error)) return false;
+  file.write(data, size);
+  return file.commit(error);
 }
 
 bool sameFile(const std::string& a, const std::string& b) {

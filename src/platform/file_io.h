@@ -1,6 +1,7 @@
-// Whole-file reads and safe whole-file writes.
+// Whole-file reads and safe file writes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,9 +14,58 @@ enum class ReadStatus { Ok, CannotRead, TooLarge };
 ReadStatus readWholeFile(const std::string& path, std::vector<uint8_t>& out,
                          std::size_t extraZeros = 0);
 
-// Writes `size` bytes to a temporary file in the target's folder and renames
-// it into place, so a failed write never leaves a partial file or harms an
-// existing one. Returns false (with `error` set) on any failure.
+// Writes a file in pieces without ever leaving a partial one: the bytes go to
+// a temporary file in the target's folder, which commit() renames into place.
+// A writer that is abandoned (abort() or its destructor) removes the
+// temporary file, so a failed write never harms an existing target.
+//
+// The rules of the target:
+// - a symbolic link keeps pointing where it did; the file it names is the one
+//   replaced (a dangling link is itself replaced);
+// - a replaced file keeps its permissions; a new one gets the ordinary ones;
+// - a device, pipe or other special file cannot be replaced by a rename, so
+//   it is written directly; what went into it cannot be taken back;
+// - the data reaches the disk before an existing file is replaced, so a crash
+//   leaves the one version or the other; a new file is not flushed.
+//
+// Every failure is reported as false with a reason (see error()). Once a call
+// has failed, the writer stays failed: further writes do nothing and commit()
+// removes the temporary file and reports the first reason.
+class AtomicFileWriter {
+ public:
+  AtomicFileWriter() = default;
+  ~AtomicFileWriter() { abort(); }
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  // Opens the temporary file for `path` (or `path` itself if it is a special
+  // file). A writer opens once.
+  bool open(const std::string& path, std::string* error = nullptr);
+  // Appends `size` bytes.
+  bool write(const uint8_t* data, std::size_t size);
+  // Finishes the file: flush, permissions, rename. The writer is closed after
+  // it, whatever the outcome.
+  bool commit(std::string* error = nullptr);
+  // Drops the temporary file; nothing happens to the target. Harmless when
+  // already closed.
+  void abort();
+
+  // Why the last failing call failed; empty while all is well.
+  const std::string& error() const { return error_; }
+
+ private:
+  bool fail(const std::string& what, int errorNumber);
+
+  int fd_ = -1;
+  bool failed_ = false;
+  bool inPlace_ = false;
+  std::string target_;  // the file replaced: links followed
+  std::string temp_;    // the temporary file; empty when writing in place
+  std::string error_;
+};
+
+// Writes `size` bytes to `path` in one go with AtomicFileWriter. Returns false
+// (with `error` set) on any failure.
 bool writeFileAtomically(const std::string& path, const uint8_t* data, std::size_t size,
                          std::string* error = nullptr);
 

@@ -415,5 +415,113 @@ TEST(SavePass, ReleasingTheStreamWritesTheSameFile) {
   EXPECT_FALSE(image.jpegBuffer.empty());
 }
 
+// ---------------------------------------------------------------------------
+// Passes to a file write their output in pieces as it is produced.
+
+platform::LocalTime fixedTime() { return {2024, 5, 6, 7, 8, 9}; }
+
+// The file a pass streams out, in pieces from one byte up, holds exactly the
+// stream the same pass leaves in memory, for every kind of output.
+TEST(StreamedSavePass, FileEqualsTheInMemoryStreamWhateverThePieceSize) {
+  const std::string dir = tempDir();
+  const std::string out = dir + "/out.jpg";
+  for (const char* name : {"large_444.jpg", "large_rst_row.jpg", "exif_o6_date.jpg", "grey_prog.jpg",
+                           "cmyk.jpg", "s4x1_33x17.jpg"}) {
+    const std::vector<uint8_t> source = readFile(fixture(name));
+    for (const Options& o : kOptions) {
+      SaveRequest r;
+      r.optimise = o.optimise;
+      r.progressive = o.progressive;
+      r.restartPerRow = o.restart;
+      r.successive = o.successive;
+      r.clock = fixedTime;
+      const PassRun inMemory = passOver(source, r);
+      ASSERT_TRUE(inMemory.ok) << name << ", " << o.name;
+      for (std::size_t piece : {std::size_t{1}, std::size_t{4096}, OutputBuffer::kDefaultDrainThreshold}) {
+        SCOPED_TRACE(std::string(name) + ", " + o.name + ", pieces of " + std::to_string(piece));
+        SaveRequest f = r;
+        f.writeFile = true;
+        f.path = out;
+        f.outputChunkBytes = piece;
+        const PassRun toFile = passOver(source, f);
+        ASSERT_TRUE(toFile.ok) << (toFile.messages.empty() ? "" : toFile.messages.front());
+        EXPECT_TRUE(readFile(out) == inMemory.stream);
+        EXPECT_TRUE(noTemporaryLeft(dir));
+      }
+    }
+  }
+}
+
+// A pass that fails after part of its output has gone to the file, or whose
+// file fails under it, leaves no file and no temporary file behind, and an
+// existing file as it was.
+TEST(StreamedSavePass, PassFailingHalfWayLeavesNoFile) {
+  // Fails after the metadata is written.
+  TransformHooks failingOperation = transformHooks();
+  failingOperation.applyTransform = [](EncodeJob&, TransformSource&, TransformRequest&, MessageSink&,
+                                       int& errorCode) {
+    errorCode = 15;
+    return false;
+  };
+  // Fails in the last MCU row of the scan data: a coefficient no table codes.
+  TransformHooks failingEncoder = transformHooks();
+  failingEncoder.applyTransform = [](EncodeJob& job, TransformSource& source, TransformRequest& request,
+                                     MessageSink& sink, int& errorCode) {
+    if (!applyTransform(job, source, request, sink, errorCode)) return false;
+    auto* blocks = const_cast<BlockArray*>(job.components[0].blocks);
+    blocks->block(blocks->blocksHigh - 1, 0)[1] = 30000;
+    return true;
+  };
+  struct Case {
+    const char* what;
+    const TransformHooks& hooks;
+    bool progressive;
+    std::string message;
+  } cases[] = {
+      {"operation fails", failingOperation, false, "変換エラー：15"},
+      {"encoder fails in the scan data", failingEncoder, false, "変換エラー：13"},
+      {"encoder fails in a progressive scan", failingEncoder, true, "変換エラー：13"},
+  };
+  const std::vector<uint8_t> source = readFile(fixture("large_444.jpg"));
+  for (const Case& c : cases) {
+    for (bool existing : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (existing ? ", replacing" : ", new file"));
+      const std::string dir = tempDir();
+      const std::string out = dir + "/out.jpg";
+      const std::vector<uint8_t> old(5000, 'x');
+      if (existing) writeFile(out, old);
+      OpenImage image;
+      image.jpegBuffer = source;
+      SaveRequest r = toFile(out);
+      r.image = &image;
+      r.factsFromStream = true;
+      r.progressive = c.progressive;
+      r.outputChunkBytes = 1000;
+      CollectingSink sink;
+      int code = 0;
+      EXPECT_FALSE(runPass(r, c.hooks, sink, &code));
+      EXPECT_EQ(sink.messages, std::vector<std::string>{c.message});
+      EXPECT_TRUE(noTemporaryLeft(dir));
+      if (existing) {
+        EXPECT_TRUE(readFile(out) == old);
+      } else {
+        EXPECT_FALSE(fs::exists(out));
+      }
+    }
+  }
+
+  // The disk fills up after the first piece: the write failure is reported
+  // as for any file that cannot be written.
+  for (std::size_t piece : {std::size_t{1}, std::size_t{1000}, OutputBuffer::kDefaultDrainThreshold}) {
+    SaveRequest r = toFile("/dev/full");
+    r.outputChunkBytes = piece;
+    const PassRun run = passOver(source, r);
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.messages, std::vector<std::string>{"書き込みできません。\ncannot write /dev/full: "
+                                                     "No space left on device"});
+  }
+}
+
 }  // namespace
 }  // namespace fnw

@@ -63,7 +63,11 @@ Outcome runOver(const std::vector<uint8_t>& bytes, SaveRequest r, Facts facts, b
   r.byRows = byRows;
   r.clock = &fixedNow;
   const bool toFile = r.op == EditOp::CropWrite || r.writeFile;
-  if (toFile) r.path = dir + "/out.jpg";
+  if (toFile) {
+    r.path = dir + "/out.jpg";
+    // Small pieces: a pass that gives way late must not have sent any.
+    r.outputChunkBytes = 64;
+  }
   CollectingSink sink;
   out.ok = runSavePass(r, sink, &out.code);
   out.messages = sink.messages;

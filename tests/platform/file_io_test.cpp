@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,133 @@ TEST(FileIo, SameFileSeesThroughSpellings) {
   EXPECT_TRUE(platform::sameFile(dir + "/a.jpg", dir + "/./a.jpg"));
   EXPECT_TRUE(platform::sameFile(dir + "/a.jpg", dir + "/../" + dir.substr(dir.rfind('/') + 1) + "/a.jpg"));
   EXPECT_FALSE(platform::sameFile(dir + "/a.jpg", dir + "/b.jpg"));
+}
+
+// ---------------------------------------------------------------------------
+// Writing in pieces.
+
+// Names in `dir`, hidden ones included (the temporary files are hidden).
+std::string listing(const std::string& dir) {
+  std::string out;
+  test::run("ls -A '" + dir + "'", &out);
+  return out;
+}
+
+mode_t modeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The file appears only on commit, holding the pieces in order; a new file
+// gets the ordinary permissions, a replaced one keeps its own.
+TEST(AtomicFileWriter, PiecesMakeTheWholeFileOnlyOnCommit) {
+  std::vector<uint8_t> whole(70000);
+  for (std::size_t i = 0; i < whole.size(); ++i) whole[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  const std::size_t cuts[] = {0, 1, 1, 4096, 4097, 65536, whole.size()};  // an empty piece too
+  for (bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "replacing" : "new");
+    const std::vector<uint8_t> before = existing ? std::vector<uint8_t>{9, 9} : std::vector<uint8_t>{};
+    const std::string dir = test::tempDir();
+    const std::string path = dir + "/out.jpg";
+    if (existing) {
+      test::writeFile(path, before);
+      ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+    }
+    platform::AtomicFileWriter file;
+    std::string error;
+    ASSERT_TRUE(file.open(path, &error)) << error;
+    for (std::size_t i = 1; i < std::size(cuts); ++i) {
+      ASSERT_TRUE(file.write(whole.data() + cuts[i - 1], cuts[i] - cuts[i - 1]));
+      EXPECT_EQ(test::readFile(path), before);
+    }
+    ASSERT_TRUE(file.commit(&error)) << error;
+    EXPECT_TRUE(file.error().empty());
+    EXPECT_EQ(test::readFile(path), whole);
+    EXPECT_EQ(listing(dir), "out.jpg\n");
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(modeOf(path), existing ? 0604u : (0666u & ~mask));
+  }
+}
+
+// A writer given up, by abort() or by going out of scope, leaves no
+// temporary file and the target as it was (or absent).
+TEST(AtomicFileWriter, AbandonedWriterLeavesNothing) {
+  const std::vector<uint8_t> old = {1, 2, 3};
+  for (bool existing : {false, true}) {
+    for (bool explicitAbort : {false, true}) {
+      SCOPED_TRACE(std::string(existing ? "replacing, " : "new, ") +
+                   (explicitAbort ? "abort" : "destructor"));
+      const std::string dir = test::tempDir();
+      const std::string path = dir + "/out.jpg";
+      if (existing) test::writeFile(path, old);
+      {
+        platform::AtomicFileWriter file;
+        ASSERT_TRUE(file.open(path));
+        ASSERT_TRUE(file.write(kBytes.data(), kBytes.size()));
+        EXPECT_NE(listing(dir).find(".fnw-"), std::string::npos);  // the temporary exists
+        if (explicitAbort) {
+          file.abort();
+          file.abort();  // twice is harmless
+          EXPECT_FALSE(file.commit());
+        }
+      }
+      EXPECT_EQ(listing(dir), existing ? "out.jpg\n" : "");
+      if (existing) {
+        EXPECT_EQ(test::readFile(path), old);
+      }
+    }
+  }
+}
+
+// Every failure says why, leaves no temporary file, and leaves an existing
+// target alone: a missing folder, a folder as the target, a full device
+// (written in place), and a rename that cannot happen.
+TEST(AtomicFileWriter, FailuresSayWhyAndLeaveNoTrace) {
+  const std::string dir = test::tempDir();
+  std::string error;
+  {
+    platform::AtomicFileWriter file;
+    EXPECT_FALSE(file.open(dir + "/missing/out.jpg", &error));
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+    EXPECT_FALSE(file.write(kBytes.data(), kBytes.size()));
+    EXPECT_FALSE(file.commit(&error));
+    EXPECT_FALSE(error.empty());
+  }
+  {
+    platform::AtomicFileWriter file;
+    EXPECT_FALSE(file.open(dir, &error));
+    EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
+  }
+  {
+    // A full disk: the write fails, later writes do nothing, and commit
+    // reports the first reason.
+    platform::AtomicFileWriter file;
+    ASSERT_TRUE(file.open("/dev/full", &error)) << error;
+    EXPECT_FALSE(file.write(kBytes.data(), kBytes.size()));
+    EXPECT_NE(file.error().find("No space left on device"), std::string::npos) << file.error();
+    EXPECT_FALSE(file.write(kBytes.data(), kBytes.size()));
+    error.clear();
+    EXPECT_FALSE(file.commit(&error));
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+  }
+  error.clear();
+  EXPECT_FALSE(platform::writeFileAtomically("/dev/full", kBytes.data(), kBytes.size(), &error));
+  EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
+  {
+    // The target turns into a non-empty folder while the file is written:
+    // the rename fails and the folder stays as it is.
+    const std::string path = dir + "/out.jpg";
+    platform::AtomicFileWriter file;
+    ASSERT_TRUE(file.open(path));
+    ASSERT_TRUE(file.write(kBytes.data(), kBytes.size()));
+    std::filesystem::create_directory(path);
+    test::writeFile(path + "/inside", {7});
+    EXPECT_FALSE(file.commit(&error));
+    EXPECT_EQ(error.rfind("cannot replace", 0), 0u) << error;
+    EXPECT_EQ(listing(dir), "out.jpg\n");
+    EXPECT_EQ(test::readFile(path + "/inside"), std::vector<uint8_t>{7});
+  }
 }
 
 }  // namespace
