@@ -48,7 +48,13 @@ bool pipelineRows(int rows, std::vector<RowStrips>& slots, Decode decode, Code c
         changed.wait(lock, [&] { return stop || row - coded < depth; });
         if (stop) return;
       }
-      const bool ok = decode(row, slots[static_cast<std::size_t>(row % depth)]);
+      bool ok = false;
+      try {
+        ok = decode(row, slots[static_cast<std::size_t>(row % depth)]);
+      } catch (...) {
+        // Nothing may leave the thread; the pass fails as a decode failure.
+        ok = false;
+      }
       std::lock_guard<std::mutex> lock(m);
       if (!ok) {
         decodeFailed = true;

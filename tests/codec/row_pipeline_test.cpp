@@ -2,7 +2,7 @@
 // number of slots; a failing stage stops both without leaving a thread behind.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <new>
 #include <vector>
 
 #include "codec/row_pipeline.h"
@@ -64,6 +64,18 @@ TEST(RowPipeline, AFailingStageStopsBoth) {
       EXPECT_LE(static_cast<int>(t.decoded.size()), c.codedRows + depth + 1);
     }
   }
+}
+
+TEST(RowPipeline, AThrowingDecodeFailsThePass) {
+  std::vector<RowStrips> slots(4, RowStrips(1));
+  std::vector<int> coded;
+  auto decode = [](int row, RowStrips&) {
+    if (row == 5) throw std::bad_alloc();
+    return true;
+  };
+  auto code = [&](int row, RowStrips&) { return coded.push_back(row), true; };
+  EXPECT_FALSE(pipelineRows(20, slots, decode, code));
+  EXPECT_EQ(coded, upTo(5));
 }
 
 TEST(RowPipeline, NoSlotsIsAFailure) {
