@@ -101,11 +101,12 @@ int transcode(SaveRequest& request, const TransformHooks& hooks, MessageSink& si
       discarded = upTo;
     };
   }
-  if (!readCoefficients(stream.data(), stream.size(), readerSink, source, std::move(consumed))) {
-    return passCodeForReadFailure(source.errorCode, source.frame);
-  }
+  const bool read =
+      readCoefficients(stream.data(), stream.size(), readerSink, source, std::move(consumed));
   const std::size_t inputSize = stream.size();
+  // Part of it may be gone already: the stream goes whatever the outcome.
   if (releaseStream) std::vector<uint8_t>().swap(image.jpegBuffer);
+  if (!read) return passCodeForReadFailure(source.errorCode, source.frame);
   if (source.frame.arithmetic) return kErrArithmetic;
   if (source.planes.size() != source.frame.components.size()) return kErrMissingBlocks;
 

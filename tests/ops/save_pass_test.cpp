@@ -403,6 +403,27 @@ TEST(SavePass, ReleasingTheStreamWritesTheSameFile) {
     }
     EXPECT_TRUE(files[0] == files[1]);
   }
+  // A source that fails once read leaves no half-given-back stream behind.
+  {
+    // Half the data, then a second frame header: the read fails at the end.
+    const std::vector<uint8_t> whole = readFile(fixture("large_444.jpg"));
+    const std::vector<Segment> segs = test::splitSegments(whole);
+    std::vector<uint8_t> broken(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2));
+    const std::vector<uint8_t> sof = test::joinSegments({segs[static_cast<std::size_t>(test::findSegment(segs, 0xC0))]});
+    broken.insert(broken.end(), sof.begin(), sof.end());
+    OpenImage image;
+    image.jpegBuffer = broken;
+    SaveRequest r = toFile(dir + "/broken.jpg");
+    r.image = &image;
+    r.factsFromStream = true;
+    r.progressive = true;
+    r.releaseStream = true;
+    CollectingSink sink;
+    int code = 0;
+    EXPECT_FALSE(runSavePass(r, sink, &code));
+    EXPECT_NE(code, 0);
+    EXPECT_TRUE(image.jpegBuffer.empty());
+  }
   // An in-memory pass keeps its (new) stream whatever the flag says.
   OpenImage image;
   image.jpegBuffer = test::withEoi(readFile(fixture("s2x2_prog.jpg")));
