@@ -155,19 +155,10 @@ TEST(Thumbnail, FactsOfTheFile) {
   EXPECT_TRUE(broken.bitmap.empty());
 }
 
-// Large pictures: made once per run.
-std::string largePicture(const std::string& name, const std::string& cjpegArgs) {
-  std::string path = test::fixture(name);
-  if (test::readFile(path).empty()) {
-    test::run("convert-im6.q16 -size 1400x900 plasma:red-green -seed 3 -depth 8 ppm:- | cjpeg " + cjpegArgs +
-              " -outfile '" + path + "'");
-  }
-  return path;
-}
-
+// Large pictures (1400x900, made with the fixtures).
 TEST(Thumbnail, RowSkippingGivesTheSamePicture) {
   // One restart interval per MCU row: unsampled rows are not decoded at all.
-  std::string path = largePicture("large_rst_row.jpg", "-quality 85 -sample 2x2 -restart 1");
+  std::string path = test::fixture("large_rst_row.jpg");
   ThumbnailOptions skip, full;
   full.useRowSkipping = false;
   ThumbnailInfo a, b;
@@ -181,7 +172,7 @@ TEST(Thumbnail, RowSkippingGivesTheSamePicture) {
 TEST(Thumbnail, LargePicturesUseTheBlockAverage) {
   // Above 672 pixels only DC coefficients are decoded: every thumbnail pixel
   // is the flat colour of its block, close to the mean of the display pixels.
-  std::string path = largePicture("large_444.jpg", "-quality 90 -sample 1x1");
+  std::string path = test::fixture("large_444.jpg");
   CollectingSink sink;
   OpenImage image;
   ASSERT_TRUE(openPicture(image, path, true, sink));
@@ -208,15 +199,10 @@ TEST(Thumbnail, LargePicturesUseTheBlockAverage) {
 TEST(Thumbnail, ProgressiveCopyOfAPictureGivesTheSameThumbnail) {
   // jpegtran rewrites the same coefficients as progressive scans; DC-only
   // decoding reads only the DC scans of it and must land on the same pixels.
-  std::string base = largePicture("large_444.jpg", "-quality 90 -sample 1x1");
-  // DC in one full-precision scan: thumbnails skip DC refinement scans, so an
-  // exact comparison needs a script without them.
+  std::string base = test::fixture("large_444.jpg");
+  // DC in one full-precision scan (made with the fixtures): thumbnails skip
+  // DC refinement scans, so an exact comparison needs a script without them.
   std::string prog = test::fixture("large_444_prog.jpg");
-  std::string script = test::fixture("dc_full.scans");
-  test::writeFile(script, {});
-  ASSERT_EQ(test::run("printf '0,1,2: 0 0 0 0;\\n0: 1 5 0 0;\\n0: 6 63 0 0;\\n1: 1 63 0 0;\\n2: 1 63 0 0;\\n' > '" +
-                      script + "' && jpegtran -scans '" + script + "' -outfile '" + prog + "' '" + base + "'"),
-            0);
   ThumbnailInfo a, b;
   ASSERT_TRUE(openThumbnail(base, ThumbnailOptions{}, a));
   ASSERT_TRUE(openThumbnail(prog, ThumbnailOptions{}, b));

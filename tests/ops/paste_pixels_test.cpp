@@ -297,9 +297,12 @@ TEST(PasteCommand, TheTransparentColourComesFromTheChosenCorner) {
 
 TEST(PasteCommand, ASessionWithTransparencyOnSkipsTheCornerColour) {
   const OpenImage original = openForEdit(fixture("s2x2_127x93.jpg"));
-  // A frame of the corner colour around one opaque pixel at (10, 10) of the
-  // image, placed at (40, 40): only the MCU under (50, 50) changes.
-  const PixelImage framed = makeImage(21, 21, [](int x, int y) { return x == 10 && y == 10 ? 0x00FF00u : 0x123456u; });
+  // A frame of the corner colour around an opaque 2x2 patch at (10, 10) of
+  // the image, placed at (40, 40): only the MCU under (50, 50) changes. (A
+  // single pixel's change of colour can vanish in the chroma quantisation.)
+  const PixelImage framed = makeImage(21, 21, [](int x, int y) {
+    return (x == 10 || x == 11) && (y == 10 || y == 11) ? 0x00FF00u : 0x123456u;
+  });
   PasteSession s = beginPaste(framed, 40, 40, 0, true);
   OpenImage image = original;
   CollectingSink sink;
