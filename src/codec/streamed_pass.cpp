@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <thread>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
