@@ -43,6 +43,11 @@ class BitWriter {
     w.stuff_ = false;
     return w;
   }
+  static BitWriter unstuffed(OutputBuffer& out) {
+    BitWriter w(out);
+    w.stuff_ = false;
+    return w;
+  }
 
   // Appends the low n bits of `bits` (1 <= n <= 32); the bits above n must be 0.
   void put(uint32_t bits, int n) {
@@ -76,7 +81,7 @@ class BitWriter {
 
   // Ends an unstuffed writer without padding: the pending bits go out, a last
   // part byte filled from its top, and the vector is cut to the bytes
-  // written. Returns the number of bits written.
+  // written. Returns the number of bits written (drained ones included).
   std::size_t finishBits() {
     const int pending = 64 - free_;
     room(kMaxBurst);
@@ -86,7 +91,8 @@ class BitWriter {
     acc_ = 0;
     free_ = 64;
     finish();
-    return bytes_->size() * 8 - (rest ? 8 - rest : 0);
+    const std::size_t written = owner_ ? owner_->size() : bytes_->size();
+    return written * 8 - (rest ? 8 - rest : 0);
   }
 
   // Appends `bitCount` bits that an unstuffed writer produced (finishBits),

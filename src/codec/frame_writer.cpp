@@ -127,11 +127,13 @@ void runParts(int parts, Part part) {
   for (int k = started; k < parts; ++k) part(k);
 }
 
-// Runs job(i) for every i in [0, count) on up to `threads` threads, the
-// calling one among them, and hands the finished jobs to deliver(i) on the
-// calling thread in order of i. Jobs are taken in order, so a delivered job
-// frees its results while later ones are still running. deliver returning
-// false (or throwing) stops the jobs not yet begun. job() must not throw.
+// Runs job(i) for every i in [0, count) on `threads` threads of their own
+// and hands the finished jobs to deliver(i) on the calling thread in order
+// of i. The calling thread only delivers, so that a finished job's results
+// are freed as soon as the jobs before it are delivered rather than wait
+// for a job it runs itself; without threads it runs the jobs. deliver
+// returning false (or throwing) stops the jobs not yet begun. job() must not
+// throw.
 template <class Job, class Deliver>
 bool runInOrder(int count, int threads, Job job, Deliver deliver) {
   std::mutex m;
@@ -167,12 +169,15 @@ bool runInOrder(int count, int threads, Job job, Deliver deliver) {
     }
   } joiner{m, stop, workers};
   try {
-    workers.reserve(static_cast<std::size_t>(std::max(0, threads - 1)));
-    for (int t = 1; t < threads; ++t) workers.emplace_back(worker);
+    if (threads > 1) {
+      workers.reserve(static_cast<std::size_t>(threads));
+      for (int t = 0; t < threads; ++t) workers.emplace_back(worker);
+    }
   } catch (const std::system_error&) {
-    // Fewer threads: the calling one takes jobs too.
+    // Fewer threads, or none: then the calling one runs the jobs.
   } catch (const std::bad_alloc&) {
   }
+  const bool deliverOnly = !workers.empty();
 
   for (int i = 0; i < count; ++i) {
     for (;;) {
@@ -180,9 +185,7 @@ bool runInOrder(int count, int threads, Job job, Deliver deliver) {
         std::unique_lock<std::mutex> lock(m);
         if (done[static_cast<std::size_t>(i)]) break;
       }
-      // Rather than wait, run a job not yet taken; when none is left, job
-      // i is running elsewhere.
-      const int j = take();
+      const int j = deliverOnly ? -1 : take();
       if (j >= 0) {
         runOne(j);
         continue;
@@ -195,6 +198,48 @@ bool runInOrder(int count, int threads, Job job, Deliver deliver) {
   }
   return true;
 }
+
+// Entropy-coded bytes made apart from the stream and joined to it later,
+// held in pieces of bounded size: one growing vector would cost up to three
+// times its length while it grows, and once more in the stream's buffer
+// when appended whole.
+class CodedPieces final : public ByteSink {
+ public:
+  CodedPieces() { buffer.drainTo(this, kPieceSize); }
+  CodedPieces(const CodedPieces&) = delete;
+  CodedPieces& operator=(const CodedPieces&) = delete;
+
+  bool write(const uint8_t* data, std::size_t size) override {
+    pieces.emplace_back(data, data + size);
+    return true;
+  }
+  // After the writer into `buffer` has finished: the last bytes too.
+  void close() { buffer.drain(); }
+
+  // Appends the bytes to `out`, a piece at a time, and frees them.
+  void appendTo(OutputBuffer& out) {
+    for (std::vector<uint8_t>& piece : pieces) {
+      out.append(piece.data(), piece.size());
+      piece = {};
+    }
+  }
+  // Appends the first `bitCount` bits to `bits` (see BitWriter::appendBits)
+  // and frees them.
+  void appendBitsTo(BitWriter& bits, std::size_t bitCount) {
+    for (std::vector<uint8_t>& piece : pieces) {
+      const std::size_t n = std::min(bitCount, piece.size() * 8);
+      bits.appendBits(piece.data(), n);
+      bitCount -= n;
+      piece = {};
+    }
+  }
+
+  OutputBuffer buffer;  // the writer's; drains into `pieces`
+
+ private:
+  static constexpr std::size_t kPieceSize = std::size_t{1} << 18;
+  std::vector<std::vector<uint8_t>> pieces;
+};
 
 // Optimised tables of one scan, as built from its statistics.
 struct ScanTables {
@@ -209,7 +254,7 @@ struct ScanWork {
   ScanGeometry g;
   int interval = 0;
   ScanTables tables;
-  std::vector<uint8_t> data;
+  CodedPieces data;
   int error = 0;
 };
 
@@ -510,7 +555,7 @@ class FrameWriter {
                   const std::array<const DerivedTable*, kMaxScanComponents>& ac, BitWriter& bits) {
     const int n = static_cast<int>(bounds.size()) - 1;
     struct Piece {
-      std::vector<uint8_t> bytes;
+      CodedPieces bytes;
       std::size_t bitCount = 0;
       int error = 0;
     };
@@ -524,7 +569,7 @@ class FrameWriter {
           if (!walkScanRows(g, interval, enc, cursor, bounds[0], bounds[1])) piece.error = 13;
           return;
         }
-        BitWriter w = interval ? BitWriter(piece.bytes) : BitWriter::unstuffed(piece.bytes);
+        BitWriter w = interval ? BitWriter(piece.bytes.buffer) : BitWriter::unstuffed(piece.bytes.buffer);
         SequentialOutput enc{w, g, dc, ac, interval ? std::array<int, kMaxScanComponents>{} : dcBefore(g, bounds[k])};
         if (!walkScanRows(g, interval, enc, cursor, bounds[k], bounds[k + 1])) {
           piece.error = 13;
@@ -536,6 +581,7 @@ class FrameWriter {
         } else {
           piece.bitCount = w.finishBits();
         }
+        piece.bytes.close();
       } catch (const std::bad_alloc&) {
         piece.error = 32;
       }
@@ -547,12 +593,11 @@ class FrameWriter {
       if (interval) {
         bits.flushToByte();
         bits.finish();
-        out_.append(piece.bytes.data(), piece.bytes.size());
+        piece.bytes.appendTo(out_);
         bits = BitWriter(out_);
       } else {
-        bits.appendBits(piece.bytes.data(), piece.bitCount);
+        piece.bytes.appendBitsTo(bits, piece.bitCount);
       }
-      piece.bytes = {};
     }
     return true;
   }
@@ -613,13 +658,14 @@ class FrameWriter {
         w.error = 4;
         return;
       }
-      BitWriter bits(w.data);
+      BitWriter bits(w.data.buffer);
       ProgressiveEncoder enc(s, &bits);
       for (int i = 0; i < s.count; ++i) enc.setDcTable(i, dc[i], nullptr);
       enc.setAcTable(ac[0], nullptr);
       ProgressiveMcu walker{enc, w.g};
       const bool ok = walkScan(w.g, w.interval, walker) && enc.finish();
       bits.finish();
+      w.data.close();
       if (!ok) w.error = 13;
     } catch (const std::bad_alloc&) {
       w.error = 32;
@@ -635,8 +681,7 @@ class FrameWriter {
       frameHeaderWritten_ = true;
     }
     if (!writeScanHeader(w.scan, w.interval)) return false;
-    out_.append(w.data.data(), w.data.size());
-    w.data = {};
+    w.data.appendTo(out_);
     return true;
   }
 

@@ -204,24 +204,24 @@ void expectSameBytesAsOneThread(const SyntheticPicture& pic, const std::vector<S
   }
 }
 
-class ChunkedCoding : public ::testing::TestWithParam<PictureCase> {};
+class ThreadedCoding : public ::testing::TestWithParam<PictureCase> {};
 
 // 2, 3 and 4 threads, pieces as small as one MCU row and of a middling size;
 // and pieces joined into an output that drains to a file as it grows.
-TEST_P(ChunkedCoding, SameBytesAsOneThread) {
+TEST_P(ThreadedCoding, SameBytesAsOneThread) {
   const PictureCase& c = GetParam();
   SyntheticPicture pic(c.width, c.height, c.colourSpace, c.layout, 99);
   expectSameBytesAsOneThread(pic, {{2, 1, 0}, {3, 1, 0}, {4, 1, 0}, {2, 100, 0}, {3, 100, 0}, {4, 100, 0},
                                    {4, 1, 61}, {3, 1, 1000}});
 }
 
-INSTANTIATE_TEST_SUITE_P(Pictures, ChunkedCoding, ::testing::ValuesIn(pictureCases()),
+INSTANTIATE_TEST_SUITE_P(Pictures, ThreadedCoding, ::testing::ValuesIn(pictureCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Many pieces of one block row each put the joins at many bit positions, with
 // every block of some rows at the limits of its categories (long runs of
 // 1-bits, so 0xFF bytes on both sides of a join).
-TEST(ChunkedCodingJoins, ManyPiecesOfOneRowEach) {
+TEST(ThreadedCodingJoins, ManyPiecesOfOneRowEach) {
   SyntheticPicture pic(8 * 5, 8 * 64, ColourType::Grey, {{1, 1, 1, 0, 0, 0}}, 3);
   BlockArray& a = pic.plane(0);
   for (int row = 0; row < 64; row += 3)
@@ -234,7 +234,7 @@ TEST(ChunkedCodingJoins, ManyPiecesOfOneRowEach) {
 
 // A block no table can code fails the pass with code 13 whichever piece it
 // is in, and no matter how the others end.
-TEST(ChunkedCodingErrors, UncodableBlockInAnyPieceFailsThePass) {
+TEST(ThreadedCodingErrors, UncodableBlockInAnyPieceFailsThePass) {
   for (int row : {0, 5, 11}) {
     SCOPED_TRACE("block row " + std::to_string(row));
     SyntheticPicture pic(8 * 7, 8 * 12, ColourType::Grey, {{1, 1, 1, 0, 0, 0}}, 11);
