@@ -127,32 +127,33 @@ void runParts(int parts, Part part) {
   for (int k = started; k < parts; ++k) part(k);
 }
 
-// Runs job(i) for every i in [0, count) on `threads` threads of their own
-// and hands the finished jobs to deliver(i) on the calling thread in order
-// of i. The calling thread only delivers, so that a finished job's results
-// are freed as soon as the jobs before it are delivered rather than wait
-// for a job it runs itself; without threads it runs the jobs. deliver
-// returning false (or throwing) stops the jobs not yet begun. job() must not
-// throw.
+// Runs job(i) for every i in [0, count) and hands the finished jobs to
+// deliver(i) on the calling thread in order of i. With `threads` above one
+// the jobs run on that many threads of their own, taken in the order given
+// by `order` (a permutation of [0, count)), while the calling thread only
+// delivers; otherwise, or when no thread can be started, the calling thread
+// runs each job and delivers it before the next. deliver returning false
+// (or throwing) stops the jobs not yet begun. job() must not throw.
 template <class Job, class Deliver>
-bool runInOrder(int count, int threads, Job job, Deliver deliver) {
+bool runInOrder(int count, int threads, const std::vector<int>& order, Job job, Deliver deliver) {
   std::mutex m;
   std::condition_variable finished;
   std::vector<char> done(static_cast<std::size_t>(count), 0);
-  int next = 0;
+  std::size_t next = 0;
   bool stop = false;
-  auto take = [&]() {
-    std::lock_guard<std::mutex> lock(m);
-    return stop || next >= count ? -1 : next++;
-  };
-  auto runOne = [&](int i) {
-    job(i);
-    std::lock_guard<std::mutex> lock(m);
-    done[static_cast<std::size_t>(i)] = 1;
-    finished.notify_all();
-  };
   auto worker = [&]() {
-    for (int i = take(); i >= 0; i = take()) runOne(i);
+    for (;;) {
+      int i;
+      {
+        std::lock_guard<std::mutex> lock(m);
+        if (stop || next >= order.size()) return;
+        i = order[next++];
+      }
+      job(i);
+      std::lock_guard<std::mutex> lock(m);
+      done[static_cast<std::size_t>(i)] = 1;
+      finished.notify_all();
+    }
   };
 
   std::vector<std::thread> workers;
@@ -174,25 +175,16 @@ bool runInOrder(int count, int threads, Job job, Deliver deliver) {
       for (int t = 0; t < threads; ++t) workers.emplace_back(worker);
     }
   } catch (const std::system_error&) {
-    // Fewer threads, or none: then the calling one runs the jobs.
+    // Fewer threads, or none.
   } catch (const std::bad_alloc&) {
   }
-  const bool deliverOnly = !workers.empty();
 
   for (int i = 0; i < count; ++i) {
-    for (;;) {
-      {
-        std::unique_lock<std::mutex> lock(m);
-        if (done[static_cast<std::size_t>(i)]) break;
-      }
-      const int j = deliverOnly ? -1 : take();
-      if (j >= 0) {
-        runOne(j);
-        continue;
-      }
+    if (workers.empty()) {
+      job(i);
+    } else {
       std::unique_lock<std::mutex> lock(m);
       finished.wait(lock, [&] { return done[static_cast<std::size_t>(i)] != 0; });
-      break;
     }
     if (!deliver(i)) return false;
   }
@@ -629,8 +621,18 @@ class FrameWriter {
     const int threads = blocks >= job_.options.minBlocksPerChunk
                             ? std::min(threadLimit(), static_cast<int>(work.size()))
                             : 1;
+    // The longest scans first, so that none of them is left to run alone at
+    // the end: a scan's work grows with its blocks and its band.
+    std::vector<int> order(work.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    auto cost = [&](int i) {
+      const ScanWork& w = work[static_cast<std::size_t>(i)];
+      return static_cast<long long>(w.g.mcuRows) * w.g.mcusPerRow * w.g.blocksInMcu * (w.scan.se - w.scan.ss + 1);
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return cost(a) > cost(b); });
     return runInOrder(
-        static_cast<int>(work.size()), threads, [&](int i) { codeScanApart(work[static_cast<std::size_t>(i)]); },
+        static_cast<int>(work.size()), threads, order,
+        [&](int i) { codeScanApart(work[static_cast<std::size_t>(i)]); },
         [&](int i) { return writeCodedScan(work[static_cast<std::size_t>(i)]); });
   }
 
