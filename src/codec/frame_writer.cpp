@@ -5,6 +5,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -579,6 +580,10 @@ class FrameWriter {
         piece.bytes.close();
       } catch (const std::bad_alloc&) {
         piece.error = 32;
+      } catch (const std::length_error&) {
+        // On a worker thread an exception would end the program: a length
+        // past what a vector can hold is memory that cannot be had.
+        piece.error = 32;
       }
     });
     for (const Piece& piece : pieces)
@@ -673,6 +678,8 @@ class FrameWriter {
       w.data.close();
       if (!ok) w.error = 13;
     } catch (const std::bad_alloc&) {
+      w.error = 32;
+    } catch (const std::length_error&) {  // see codeChunks
       w.error = 32;
     }
   }
