@@ -21,7 +21,7 @@ namespace {
 using test::ComponentLayout;
 using test::SyntheticPicture;
 
-struct CollectingSink final : ByteSink {
+struct CollectingBytes final : ByteSink {
   bool write(const uint8_t* data, std::size_t size) override {
     bytes.insert(bytes.end(), data, data + size);
     return true;
@@ -33,7 +33,7 @@ struct CollectingSink final : ByteSink {
 // `drainEvery` is set; empty with the code in `errorCode` on failure.
 std::vector<uint8_t> encode(const EncodeJob& job, int* errorCode = nullptr, std::size_t drainEvery = 0) {
   OutputBuffer out;
-  CollectingSink sink;
+  CollectingBytes sink;
   if (drainEvery) out.drainTo(&sink, drainEvery);
   int code = 0;
   const bool ok = writeFrameAndScans(job, out, code);
