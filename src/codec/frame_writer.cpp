@@ -458,13 +458,14 @@ class FrameWriter {
     return c;
   }
 
-  // The DC predictions at the start of MCU row `row` without restart
-  // markers: the last DC coded for each component before it, which is in the
-  // last MCU of the row before. A dummy block there repeats the DC of the
-  // block before it, so the last real block of the component counts.
-  static std::array<int, kMaxScanComponents> dcBefore(const ScanGeometry& g, int row) {
+  // The DC predictions at the start of MCU row `row`: 0 at the start of the
+  // scan or after a marker, else the last DC coded for each component before
+  // the row, which is in the last MCU of the row before. A dummy block there
+  // repeats the DC of the block before it, so the last real block of the
+  // component counts.
+  static std::array<int, kMaxScanComponents> dcAtRow(const ScanGeometry& g, int interval, int row) {
     std::array<int, kMaxScanComponents> last{};
-    if (row == 0) return last;
+    if (row == 0 || interval) return last;
     if (g.componentCount == 1) {
       const ScanPlane& p = g.planes[0];
       last[0] = p.blocks->block(row - 1 - p.firstRow, g.mcusPerRow - 1)[0];
@@ -520,7 +521,7 @@ class FrameWriter {
     std::vector<Tally> tallies(static_cast<std::size_t>(n));
     runParts(n, [&](int k) {
       Tally& t = tallies[static_cast<std::size_t>(k)];
-      SequentialCount enc{g, {}, {}, interval ? std::array<int, kMaxScanComponents>{} : dcBefore(g, bounds[k])};
+      SequentialCount enc{g, {}, {}, dcAtRow(g, interval, bounds[k])};
       for (int i = 0; i < s.count; ++i) {
         const FrameComponent& c = frame_.components[s.component[i]];
         enc.dc[i] = &t.dc[c.dcTable];
@@ -566,7 +567,7 @@ class FrameWriter {
           return;
         }
         BitWriter w = interval ? BitWriter(piece.bytes.buffer) : BitWriter::unstuffed(piece.bytes.buffer);
-        SequentialOutput enc{w, g, dc, ac, interval ? std::array<int, kMaxScanComponents>{} : dcBefore(g, bounds[k])};
+        SequentialOutput enc{w, g, dc, ac, dcAtRow(g, interval, bounds[k])};
         if (!walkScanRows(g, interval, enc, cursor, bounds[k], bounds[k + 1])) {
           piece.error = 13;
           return;
@@ -632,7 +633,8 @@ class FrameWriter {
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
     auto cost = [&](int i) {
       const ScanWork& w = work[static_cast<std::size_t>(i)];
-      return static_cast<long long>(w.g.mcuRows) * w.g.mcusPerRow * w.g.blocksInMcu * (w.scan.se - w.scan.ss + 1);
+      const long long blocks = static_cast<long long>(w.g.mcuRows) * w.g.mcusPerRow * w.g.blocksInMcu;
+      return blocks * (w.scan.se - w.scan.ss + 1);
     };
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return cost(a) > cost(b); });
     return runInOrder(
