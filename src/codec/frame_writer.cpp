@@ -129,14 +129,14 @@ void runParts(int parts, Part part) {
 }
 
 // Runs job(i) for every i in [0, count) and hands the finished jobs to
-// deliver(i) on the calling thread in order of i. With `threads` above one
+// deliver(i) on the calling thread in order of i. With `workers` above zero
 // the jobs run on that many threads of their own, taken in the order given
-// by `order` (a permutation of [0, count)), while the calling thread only
+// by `order` (a permutation of [0, count)), while the calling thread
 // delivers; otherwise, or when no thread can be started, the calling thread
 // runs each job and delivers it before the next. deliver returning false
 // (or throwing) stops the jobs not yet begun. job() must not throw.
 template <class Job, class Deliver>
-bool runInOrder(int count, int threads, const std::vector<int>& order, Job job, Deliver deliver) {
+bool runInOrder(int count, int workers, const std::vector<int>& order, Job job, Deliver deliver) {
   std::mutex m;
   std::condition_variable finished;
   std::vector<char> done(static_cast<std::size_t>(count), 0);
@@ -157,23 +157,23 @@ bool runInOrder(int count, int threads, const std::vector<int>& order, Job job, 
     }
   };
 
-  std::vector<std::thread> workers;
+  std::vector<std::thread> threads;
   struct Joiner {
     std::mutex& m;
     bool& stop;
-    std::vector<std::thread>& workers;
+    std::vector<std::thread>& threads;
     ~Joiner() {
       {
         std::lock_guard<std::mutex> lock(m);
         stop = true;
       }
-      for (std::thread& w : workers) w.join();
+      for (std::thread& w : threads) w.join();
     }
-  } joiner{m, stop, workers};
+  } joiner{m, stop, threads};
   try {
-    if (threads > 1) {
-      workers.reserve(static_cast<std::size_t>(threads));
-      for (int t = 0; t < threads; ++t) workers.emplace_back(worker);
+    if (workers > 0) {
+      threads.reserve(static_cast<std::size_t>(workers));
+      for (int t = 0; t < workers; ++t) threads.emplace_back(worker);
     }
   } catch (const std::system_error&) {
     // Fewer threads, or none.
@@ -181,7 +181,7 @@ bool runInOrder(int count, int threads, const std::vector<int>& order, Job job, 
   }
 
   for (int i = 0; i < count; ++i) {
-    if (workers.empty()) {
+    if (threads.empty()) {
       job(i);
     } else {
       std::unique_lock<std::mutex> lock(m);
@@ -243,14 +243,13 @@ struct ScanTables {
   std::array<bool, 4> dcBuilt{}, acBuilt{};
 };
 
-// A progressive scan coded apart from the stream: its tables and data wait
-// to be written in scan order.
+// A progressive scan whose statistics and tables are worked out ahead of
+// its turn to be coded.
 struct ScanWork {
   ScanInfo scan;
   ScanGeometry g;
   int interval = 0;
   ScanTables tables;
-  CodedPieces data;
   int error = 0;
 };
 
@@ -604,9 +603,10 @@ class FrameWriter {
   }
 
   // Progressive scans are independent of each other once each has its own
-  // statistics and tables: every scan is counted, given its tables and
-  // coded on one of a few threads, and the calling thread writes the
-  // headers and data in scan order as the scans are done.
+  // statistics and tables. The statistics of later scans are counted on
+  // other threads while the calling thread codes the scans in order straight
+  // into the stream: nothing coded waits in memory for its turn, so the
+  // pass's peak stays that of the coefficients.
   bool writeProgressiveScans() {
     const std::vector<ScanInfo> scans =
         progressiveScanList(job_.colourSpace, frame_.componentCount(), job_.options.successive);
@@ -624,61 +624,37 @@ class FrameWriter {
       w.interval = job_.options.restartPerRow ? w.g.rowInterval() : 0;
       blocks += static_cast<long long>(w.g.mcuRows) * w.g.mcusPerRow * w.g.blocksInMcu;
     }
-    const int threads = blocks >= job_.options.minBlocksPerChunk
-                            ? std::min(threadLimit(), static_cast<int>(work.size()))
-                            : 1;
-    // The longest scans first, so that none of them is left to run alone at
-    // the end: a scan's work grows with its blocks and its band.
+    // The calling thread codes; the others count.
+    const int workers = blocks >= job_.options.minBlocksPerChunk
+                            ? std::min(threadLimit() - 1, static_cast<int>(work.size()))
+                            : 0;
     std::vector<int> order(work.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-    auto cost = [&](int i) {
-      const ScanWork& w = work[static_cast<std::size_t>(i)];
-      const long long blocks = static_cast<long long>(w.g.mcuRows) * w.g.mcusPerRow * w.g.blocksInMcu;
-      return blocks * (w.scan.se - w.scan.ss + 1);
-    };
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return cost(a) > cost(b); });
     return runInOrder(
-        static_cast<int>(work.size()), threads, order,
-        [&](int i) { codeScanApart(work[static_cast<std::size_t>(i)]); },
-        [&](int i) { return writeCodedScan(work[static_cast<std::size_t>(i)]); });
+        static_cast<int>(work.size()), workers, order,
+        [&](int i) { countScan(work[static_cast<std::size_t>(i)]); },
+        [&](int i) { return writeScanInTurn(work[static_cast<std::size_t>(i)]); });
   }
 
-  // Counts a progressive scan, builds its tables and codes its data into
-  // its own buffer. Touches nothing but `w`.
-  void codeScanApart(ScanWork& w) const {
+  // Counts a progressive scan and builds its tables. Touches nothing but `w`.
+  void countScan(ScanWork& w) const {
     if (w.error) return;
     try {
       const ScanInfo& s = w.scan;
-      if (usesDc(s) || usesAc(s)) {
-        std::array<SymbolCounts, 4> dcCounts{}, acCounts{};
-        ProgressiveEncoder counter(s, nullptr);
-        for (int i = 0; i < s.count; ++i) {
-          const FrameComponent& c = frame_.components[s.component[i]];
-          counter.setDcTable(i, nullptr, &dcCounts[c.dcTable]);
-        }
-        counter.setAcTable(nullptr, &acCounts[frame_.components[s.component[0]].acTable]);
-        ProgressiveMcu countWalk{counter, w.g};
-        if (!walkScan(w.g, w.interval, countWalk) || !counter.finish()) {
-          w.error = 13;
-          return;
-        }
-        if (!buildTables(s, dcCounts, acCounts, w.tables, w.error)) return;
+      if (!usesDc(s) && !usesAc(s)) return;
+      std::array<SymbolCounts, 4> dcCounts{}, acCounts{};
+      ProgressiveEncoder counter(s, nullptr);
+      for (int i = 0; i < s.count; ++i) {
+        const FrameComponent& c = frame_.components[s.component[i]];
+        counter.setDcTable(i, nullptr, &dcCounts[c.dcTable]);
       }
-      std::array<DerivedTable, 4> dcDerived, acDerived;
-      std::array<const DerivedTable*, kMaxScanComponents> dc{}, ac{};
-      if (!deriveScanTables(s, w.tables.dc, w.tables.ac, dcDerived, acDerived, dc, ac)) {
-        w.error = 4;
+      counter.setAcTable(nullptr, &acCounts[frame_.components[s.component[0]].acTable]);
+      ProgressiveMcu countWalk{counter, w.g};
+      if (!walkScan(w.g, w.interval, countWalk) || !counter.finish()) {
+        w.error = 13;
         return;
       }
-      BitWriter bits(w.data.buffer);
-      ProgressiveEncoder enc(s, &bits);
-      for (int i = 0; i < s.count; ++i) enc.setDcTable(i, dc[i], nullptr);
-      enc.setAcTable(ac[0], nullptr);
-      ProgressiveMcu walker{enc, w.g};
-      const bool ok = walkScan(w.g, w.interval, walker) && enc.finish();
-      bits.finish();
-      w.data.close();
-      if (!ok) w.error = 13;
+      buildTables(s, dcCounts, acCounts, w.tables, w.error);
     } catch (const std::bad_alloc&) {
       w.error = 32;
     } catch (const std::length_error&) {  // see codeChunks
@@ -686,8 +662,8 @@ class FrameWriter {
     }
   }
 
-  // Writes a scan coded apart: its tables, headers and data.
-  bool writeCodedScan(ScanWork& w) {
+  // Writes a counted scan: its tables, headers and data, coded in place.
+  bool writeScanInTurn(ScanWork& w) {
     if (w.error) return fail(w.error);
     adoptTables(w.tables);
     if (!frameHeaderWritten_) {
@@ -695,8 +671,18 @@ class FrameWriter {
       frameHeaderWritten_ = true;
     }
     if (!writeScanHeader(w.scan, w.interval)) return false;
-    w.data.appendTo(out_);
-    return true;
+    const ScanInfo& s = w.scan;
+    std::array<DerivedTable, 4> dcDerived, acDerived;
+    std::array<const DerivedTable*, kMaxScanComponents> dc{}, ac{};
+    if (!deriveScanTables(s, dc_, ac_, dcDerived, acDerived, dc, ac)) return fail(4);
+    BitWriter bits(out_);
+    ProgressiveEncoder enc(s, &bits);
+    for (int i = 0; i < s.count; ++i) enc.setDcTable(i, dc[i], nullptr);
+    enc.setAcTable(ac[0], nullptr);
+    ProgressiveMcu walker{enc, w.g};
+    const bool ok = walkScan(w.g, w.interval, walker) && enc.finish();
+    bits.finish();
+    return ok || fail(13);
   }
 
   // The code tables of the scan's components from `dcSpecs` and `acSpecs`,
