@@ -230,9 +230,8 @@ class CodedPieces final : public ByteSink {
   OutputBuffer buffer;  // the writer's; drains into `pieces`
 
  private:
-  // Small pieces leave little room unused while they fill: on a progressive
-  // save of a 24-megapixel photo, 16 KiB pieces kept the peak 7 MB below
-  // 256 KiB ones.
+  // Small pieces leave little room unused while they fill: when whole scans
+  // were held this way, 16 KiB pieces kept the peak 7 MB below 256 KiB ones.
   static constexpr std::size_t kPieceSize = std::size_t{1} << 14;
   std::vector<std::vector<uint8_t>> pieces;
 };
