@@ -35,6 +35,20 @@ class BitWriter {
     end_ = s.end;
   }
 
+  // A writer into `bytes` without the 0xFF stuffing, for a piece of a scan
+  // coded apart from the bits before it: where its bytes fall, and so which
+  // of them are 0xFF, is known only once the piece is joined (appendBits).
+  static BitWriter unstuffed(std::vector<uint8_t>& bytes) {
+    BitWriter w(bytes);
+    w.stuff_ = false;
+    return w;
+  }
+  static BitWriter unstuffed(OutputBuffer& out) {
+    BitWriter w(out);
+    w.stuff_ = false;
+    return w;
+  }
+
   // Appends the low n bits of `bits` (1 <= n <= 32); the bits above n must be 0.
   void put(uint32_t bits, int n) {
     if (n < free_) {
@@ -65,6 +79,38 @@ class BitWriter {
     free_ = 64;
   }
 
+  // Ends an unstuffed writer without padding: the pending bits go out, a last
+  // part byte filled from its top, and the vector is cut to the bytes
+  // written. Returns the number of bits written (drained ones included).
+  std::size_t finishBits() {
+    const int pending = 64 - free_;
+    room(kMaxBurst);
+    for (int shift = pending - 8; shift >= 0; shift -= 8) *p_++ = static_cast<uint8_t>(acc_ >> shift);
+    const int rest = pending % 8;
+    if (rest) *p_++ = static_cast<uint8_t>(acc_ << (8 - rest));
+    acc_ = 0;
+    free_ = 64;
+    finish();
+    const std::size_t written = owner_ ? owner_->size() : bytes_->size();
+    return written * 8 - (rest ? 8 - rest : 0);
+  }
+
+  // Appends `bitCount` bits that an unstuffed writer produced (finishBits),
+  // from the top of data[0] on. They go through put(), so they land at
+  // whatever bit position this writer stands and get stuffed where they
+  // now form a 0xFF byte.
+  void appendBits(const uint8_t* data, std::size_t bitCount) {
+    const std::size_t whole = bitCount / 8;
+    std::size_t i = 0;
+    for (; i + 4 <= whole; i += 4)
+      put(static_cast<uint32_t>(data[i]) << 24 | static_cast<uint32_t>(data[i + 1]) << 16 |
+              static_cast<uint32_t>(data[i + 2]) << 8 | data[i + 3],
+          32);
+    for (; i < whole; ++i) put(data[i], 8);
+    const int rest = static_cast<int>(bitCount % 8);
+    if (rest) put(static_cast<uint32_t>(data[whole] >> (8 - rest)), rest);
+  }
+
   // A marker written between scans' data; the caller pads first.
   void marker(uint8_t code) {
     room(2);
@@ -83,7 +129,7 @@ class BitWriter {
 
   void flushWord(uint64_t w) {
     room(kMaxBurst);
-    if (!hasFF(w)) {
+    if (!hasFF(w) || !stuff_) {
       for (int i = 0; i < 8; ++i) p_[i] = static_cast<uint8_t>(w >> (56 - 8 * i));
       p_ += 8;
       return;
@@ -118,6 +164,7 @@ class BitWriter {
   uint8_t* end_ = nullptr;
   uint64_t acc_ = 0;
   int free_ = 64;
+  bool stuff_ = true;
 };
 
 }  // namespace fnw

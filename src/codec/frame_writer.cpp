@@ -1,7 +1,13 @@
 #include "codec/frame_writer.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include "codec/bit_writer.h"
 #include "codec/huffman_encoder.h"
@@ -101,6 +107,151 @@ struct ProgressiveMcu {
   void restart(int number) { enc.restart(number); }
 };
 
+// Runs part(k) for every k in [0, parts): part 0 on the calling thread, the
+// others on threads of their own. A part whose thread cannot be started runs
+// here afterwards. part() must not throw.
+template <class Part>
+void runParts(int parts, Part part) {
+  std::vector<std::thread> workers;
+  int started = 1;
+  try {
+    workers.reserve(static_cast<std::size_t>(std::max(0, parts - 1)));
+    for (int k = 1; k < parts; ++k) {
+      workers.emplace_back(part, k);
+      started = k + 1;
+    }
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  part(0);
+  for (std::thread& w : workers) w.join();
+  for (int k = started; k < parts; ++k) part(k);
+}
+
+// Runs job(i) for every i in [0, count) and hands the finished jobs to
+// deliver(i) on the calling thread in order of i. With `workers` above zero
+// the jobs run on that many threads of their own, taken in the order given
+// by `order` (a permutation of [0, count)), while the calling thread
+// delivers; otherwise, or when no thread can be started, the calling thread
+// runs each job and delivers it before the next. deliver returning false
+// (or throwing) stops the jobs not yet begun. job() must not throw.
+template <class Job, class Deliver>
+bool runInOrder(int count, int workers, const std::vector<int>& order, Job job, Deliver deliver) {
+  std::mutex m;
+  std::condition_variable finished;
+  std::vector<char> done(static_cast<std::size_t>(count), 0);
+  std::size_t next = 0;
+  bool stop = false;
+  auto worker = [&]() {
+    for (;;) {
+      int i;
+      {
+        std::lock_guard<std::mutex> lock(m);
+        if (stop || next >= order.size()) return;
+        i = order[next++];
+      }
+      job(i);
+      std::lock_guard<std::mutex> lock(m);
+      done[static_cast<std::size_t>(i)] = 1;
+      finished.notify_all();
+    }
+  };
+
+  std::vector<std::thread> threads;
+  struct Joiner {
+    std::mutex& m;
+    bool& stop;
+    std::vector<std::thread>& threads;
+    ~Joiner() {
+      {
+        std::lock_guard<std::mutex> lock(m);
+        stop = true;
+      }
+      for (std::thread& w : threads) w.join();
+    }
+  } joiner{m, stop, threads};
+  try {
+    if (workers > 0) {
+      threads.reserve(static_cast<std::size_t>(workers));
+      for (int t = 0; t < workers; ++t) threads.emplace_back(worker);
+    }
+  } catch (const std::system_error&) {
+    // Fewer threads, or none.
+  } catch (const std::bad_alloc&) {
+  }
+
+  for (int i = 0; i < count; ++i) {
+    if (threads.empty()) {
+      job(i);
+    } else {
+      std::unique_lock<std::mutex> lock(m);
+      finished.wait(lock, [&] { return done[static_cast<std::size_t>(i)] != 0; });
+    }
+    if (!deliver(i)) return false;
+  }
+  return true;
+}
+
+// Entropy-coded bytes made apart from the stream and joined to it later,
+// held in pieces of bounded size: one growing vector would cost up to three
+// times its length while it grows, and once more in the stream's buffer
+// when appended whole.
+class CodedPieces final : public ByteSink {
+ public:
+  CodedPieces() { buffer.drainTo(this, kPieceSize); }
+  CodedPieces(const CodedPieces&) = delete;
+  CodedPieces& operator=(const CodedPieces&) = delete;
+
+  bool write(const uint8_t* data, std::size_t size) override {
+    pieces.emplace_back(data, data + size);
+    return true;
+  }
+  // After the writer into `buffer` has finished: the last bytes too.
+  void close() { buffer.drain(); }
+
+  // Appends the bytes to `out`, a piece at a time, and frees them.
+  void appendTo(OutputBuffer& out) {
+    for (std::vector<uint8_t>& piece : pieces) {
+      out.append(piece.data(), piece.size());
+      piece = {};
+    }
+  }
+  // Appends the first `bitCount` bits to `bits` (see BitWriter::appendBits)
+  // and frees them.
+  void appendBitsTo(BitWriter& bits, std::size_t bitCount) {
+    for (std::vector<uint8_t>& piece : pieces) {
+      const std::size_t n = std::min(bitCount, piece.size() * 8);
+      bits.appendBits(piece.data(), n);
+      bitCount -= n;
+      piece = {};
+    }
+  }
+
+  OutputBuffer buffer;  // the writer's; drains into `pieces`
+
+ private:
+  // Small pieces leave little room unused while they fill: when whole scans
+  // were held this way, 16 KiB pieces kept the peak 7 MB below 256 KiB ones.
+  static constexpr std::size_t kPieceSize = std::size_t{1} << 14;
+  std::vector<std::vector<uint8_t>> pieces;
+};
+
+// Optimised tables of one scan, as built from its statistics.
+struct ScanTables {
+  std::array<HuffmanSpec, 4> dc, ac;
+  std::array<bool, 4> dcBuilt{}, acBuilt{};
+};
+
+// A progressive scan whose statistics and tables are worked out ahead of
+// its turn to be coded.
+struct ScanWork {
+  ScanInfo scan;
+  ScanGeometry g;
+  int interval = 0;
+  ScanTables tables;
+  int error = 0;
+};
+
 class FrameWriter {
  public:
   FrameWriter(const EncodeJob& job, OutputBuffer& out) : job_(job), out_(out) {
@@ -113,18 +264,15 @@ class FrameWriter {
     setUpFrame();
     if (!checkBlockArrays()) return false;
 
-    std::vector<ScanInfo> scans;
     if (job_.options.progressive) {
-      scans = progressiveScanList(job_.colourSpace, frame_.componentCount(), job_.options.successive);
+      if (!writeProgressiveScans()) return false;
     } else {
       if (frame_.componentCount() > kMaxScanComponents) return fail(14);
       ScanInfo s;
       s.count = frame_.componentCount();
       for (int c = 0; c < s.count; ++c) s.component[c] = c;
-      scans.push_back(s);
+      if (!writeSequentialScan(s)) return false;
     }
-    for (const ScanInfo& s : scans)
-      if (!writeScan(s)) return false;
     out_.marker(kEoi);
     return true;
   }
@@ -164,23 +312,14 @@ class FrameWriter {
 
   bool beginRows() {
     if (!prepareRows()) return false;
-    if (job_.options.optimise && !buildTables(rowScan_, rowDcCounts_, rowAcCounts_)) return false;
+    if (job_.options.optimise && !buildAndAdoptTables(rowScan_, rowDcCounts_, rowAcCounts_)) return false;
     writeFrameHeader();
     frameHeaderWritten_ = true;
     if (!writeScanHeader(rowScan_, rowInterval_)) return false;
-    std::array<bool, 4> dcDone{}, acDone{};
-    for (int i = 0; i < rowScan_.count; ++i) {
-      const FrameComponent& c = frame_.components[i];
-      if (!dcDone[c.dcTable] && !deriveTable(dc_[c.dcTable], true, rowDc_[c.dcTable])) return fail(4);
-      if (!acDone[c.acTable] && !deriveTable(ac_[c.acTable], false, rowAc_[c.acTable])) return fail(4);
-      dcDone[c.dcTable] = acDone[c.acTable] = true;
-    }
+    std::array<const DerivedTable*, kMaxScanComponents> dc{}, ac{};
+    if (!deriveScanTables(rowScan_, dc_, ac_, rowDc_, rowAc_, dc, ac)) return fail(4);
     rowBits_ = BitWriter(out_);
-    rowCoder_.emplace(SequentialOutput{rowBits_, rowGeometry_, {}, {}, {}});
-    for (int i = 0; i < rowScan_.count; ++i) {
-      rowCoder_->dc[i] = &rowDc_[frame_.components[i].dcTable];
-      rowCoder_->ac[i] = &rowAc_[frame_.components[i].acTable];
-    }
+    rowCoder_.emplace(SequentialOutput{rowBits_, rowGeometry_, dc, ac, {}});
     return true;
   }
 
@@ -286,12 +425,70 @@ class FrameWriter {
   bool usesDc(const ScanInfo& s) const { return !job_.options.progressive || (s.ss == 0 && s.ah == 0); }
   bool usesAc(const ScanInfo& s) const { return !job_.options.progressive || s.ss != 0; }
 
-  bool writeScan(const ScanInfo& s) {
+  // Threads to code with: the job's choice, else up to four.
+  int threadLimit() const {
+    if (job_.options.threads > 0) return std::min(job_.options.threads, 64);
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  }
+
+  // First MCU row of every piece a sequential scan is coded in, and the row
+  // count at the end. A large scan is cut into pieces of whole MCU rows, one
+  // for each thread; with restart markers only where a marker falls between
+  // rows, so that every piece starts on a byte with the predictions reset.
+  std::vector<int> chunkBounds(const ScanGeometry& g, int interval) const {
+    int n = 1;
+    if (interval == 0 || interval == g.mcusPerRow) {
+      const long long blocks = static_cast<long long>(g.mcuRows) * g.mcusPerRow * g.blocksInMcu;
+      const long long byBlocks = blocks / std::max(1, job_.options.minBlocksPerChunk);
+      n = static_cast<int>(std::max(1LL, std::min({static_cast<long long>(threadLimit()),
+                                                   static_cast<long long>(g.mcuRows), byBlocks})));
+    }
+    std::vector<int> bounds(static_cast<std::size_t>(n) + 1);
+    for (int k = 0; k <= n; ++k) bounds[k] = static_cast<int>(static_cast<long long>(k) * g.mcuRows / n);
+    return bounds;
+  }
+
+  // Where the walk stands at the start of MCU row `row`: with a marker
+  // between rows, the one before row r is RST((r - 1) mod 8), still to come.
+  static ScanCursor cursorAt(int interval, int row) {
+    ScanCursor c;
+    if (interval && row > 0) c.nextRestart = (row - 1) & 7;
+    return c;
+  }
+
+  // The DC predictions at the start of MCU row `row`: 0 at the start of the
+  // scan or after a marker, else the last DC coded for each component before
+  // the row, which is in the last MCU of the row before. A dummy block there
+  // repeats the DC of the block before it, so the last real block of the
+  // component counts.
+  static std::array<int, kMaxScanComponents> dcAtRow(const ScanGeometry& g, int interval, int row) {
+    std::array<int, kMaxScanComponents> last{};
+    if (row == 0 || interval) return last;
+    if (g.componentCount == 1) {
+      const ScanPlane& p = g.planes[0];
+      last[0] = p.blocks->block(row - 1 - p.firstRow, g.mcusPerRow - 1)[0];
+      return last;
+    }
+    const int mx = g.mcusPerRow - 1;
+    for (int b = 0; b < g.blocksInMcu; ++b) {
+      const ScanPlane& p = g.planes[g.blockComponent[b]];
+      const int y = (row - 1) * p.v + g.blockDy[b];
+      const int x = mx * p.h + g.blockDx[b];
+      if (y < p.high && x < p.wide) last[g.blockComponent[b]] = p.blocks->block(y - p.firstRow, x)[0];
+    }
+    return last;
+  }
+
+  bool writeSequentialScan(const ScanInfo& s) {
     ScanGeometry g;
     if (!geometry(s, g)) return false;
-    int interval = job_.options.restartPerRow ? g.rowInterval() : 0;
-    bool optimise = job_.options.optimise || job_.options.progressive;
-    if (optimise && (usesDc(s) || usesAc(s)) && !gatherAndBuild(s, g, interval)) return false;
+    const int interval = job_.options.restartPerRow ? g.rowInterval() : 0;
+    const std::vector<int> bounds = chunkBounds(g, interval);
+    if (job_.options.optimise) {
+      std::array<SymbolCounts, 4> dcCounts{}, acCounts{};
+      if (!countChunks(s, g, interval, bounds, dcCounts, acCounts)) return false;
+      if (!buildAndAdoptTables(s, dcCounts, acCounts)) return false;
+    }
 
     if (!frameHeaderWritten_) {
       writeFrameHeader();
@@ -300,82 +497,254 @@ class FrameWriter {
     if (!writeScanHeader(s, interval)) return false;
 
     std::array<DerivedTable, 4> dcDerived, acDerived;
-    std::array<bool, 4> dcDone{}, acDone{};
     std::array<const DerivedTable*, kMaxScanComponents> dc{}, ac{};
-    for (int i = 0; i < s.count; ++i) {
-      const FrameComponent& c = frame_.components[s.component[i]];
-      if (usesDc(s)) {
-        if (!dcDone[c.dcTable] && !deriveTable(dc_[c.dcTable], true, dcDerived[c.dcTable])) return fail(4);
-        dcDone[c.dcTable] = true;
-        dc[i] = &dcDerived[c.dcTable];
-      }
-      if (usesAc(s)) {
-        if (!acDone[c.acTable] && !deriveTable(ac_[c.acTable], false, acDerived[c.acTable])) return fail(4);
-        acDone[c.acTable] = true;
-        ac[i] = &acDerived[c.acTable];
-      }
-    }
+    if (!deriveScanTables(s, dc_, ac_, dcDerived, acDerived, dc, ac)) return fail(4);
 
     BitWriter bits(out_);
-    bool ok;
-    if (job_.options.progressive) {
-      ProgressiveEncoder enc(s, &bits);
-      for (int i = 0; i < s.count; ++i) enc.setDcTable(i, dc[i], nullptr);
-      enc.setAcTable(ac[0], nullptr);
-      ProgressiveMcu walker{enc, g};
-      ok = walkScan(g, interval, walker) && enc.finish();
-    } else {
-      SequentialOutput enc{bits, g, dc, ac, {}};
-      ok = walkScan(g, interval, enc);
-      bits.flushToByte();
+    if (!codeChunks(g, interval, bounds, dc, ac, bits)) return false;
+    bits.flushToByte();
+    bits.finish();
+    return true;
+  }
+
+  // The counting pass of a sequential scan, a piece on each thread, the
+  // counts added up.
+  bool countChunks(const ScanInfo& s, const ScanGeometry& g, int interval, const std::vector<int>& bounds,
+                   std::array<SymbolCounts, 4>& dcCounts, std::array<SymbolCounts, 4>& acCounts) {
+    const int n = static_cast<int>(bounds.size()) - 1;
+    struct Tally {
+      std::array<SymbolCounts, 4> dc{}, ac{};
+      bool ok = true;
+    };
+    std::vector<Tally> tallies(static_cast<std::size_t>(n));
+    runParts(n, [&](int k) {
+      Tally& t = tallies[static_cast<std::size_t>(k)];
+      SequentialCount enc{g, {}, {}, dcAtRow(g, interval, bounds[k])};
+      for (int i = 0; i < s.count; ++i) {
+        const FrameComponent& c = frame_.components[s.component[i]];
+        enc.dc[i] = &t.dc[c.dcTable];
+        enc.ac[i] = &t.ac[c.acTable];
+      }
+      ScanCursor cursor = cursorAt(interval, bounds[k]);
+      t.ok = walkScanRows(g, interval, enc, cursor, bounds[k], bounds[k + 1]);
+    });
+    for (const Tally& t : tallies) {
+      if (!t.ok) return fail(13);
+      for (int table = 0; table < 4; ++table)
+        for (std::size_t v = 0; v < dcCounts[table].size(); ++v) {
+          dcCounts[table][v] += t.dc[table][v];
+          acCounts[table][v] += t.ac[table][v];
+        }
     }
+    return true;
+  }
+
+  // Codes a sequential scan's data after `bits`, a piece on each thread. The
+  // first piece goes straight to `bits`; the others into buffers of their
+  // own, joined in order. Without markers a piece ends at any bit, so the
+  // next one is coded without stuffing and shifted into place by appendBits,
+  // which stuffs the bytes as they come out. With markers every piece is
+  // whole bytes after the one before (padded, then RSTn).
+  bool codeChunks(const ScanGeometry& g, int interval, const std::vector<int>& bounds,
+                  const std::array<const DerivedTable*, kMaxScanComponents>& dc,
+                  const std::array<const DerivedTable*, kMaxScanComponents>& ac, BitWriter& bits) {
+    const int n = static_cast<int>(bounds.size()) - 1;
+    struct Piece {
+      CodedPieces bytes;
+      std::size_t bitCount = 0;
+      int error = 0;
+    };
+    std::vector<Piece> pieces(static_cast<std::size_t>(n));
+    runParts(n, [&](int k) {
+      Piece& piece = pieces[static_cast<std::size_t>(k)];
+      try {
+        ScanCursor cursor = cursorAt(interval, bounds[k]);
+        if (k == 0) {
+          SequentialOutput enc{bits, g, dc, ac, {}};
+          if (!walkScanRows(g, interval, enc, cursor, bounds[0], bounds[1])) piece.error = 13;
+          return;
+        }
+        BitWriter w = interval ? BitWriter(piece.bytes.buffer) : BitWriter::unstuffed(piece.bytes.buffer);
+        SequentialOutput enc{w, g, dc, ac, dcAtRow(g, interval, bounds[k])};
+        if (!walkScanRows(g, interval, enc, cursor, bounds[k], bounds[k + 1])) {
+          piece.error = 13;
+          return;
+        }
+        if (interval) {
+          w.flushToByte();
+          w.finish();
+        } else {
+          piece.bitCount = w.finishBits();
+        }
+        piece.bytes.close();
+      } catch (const std::bad_alloc&) {
+        piece.error = 32;
+      } catch (const std::length_error&) {
+        // On a worker thread an exception would end the program: a length
+        // past what a vector can hold is memory that cannot be had.
+        piece.error = 32;
+      }
+    });
+    for (const Piece& piece : pieces)
+      if (piece.error) return fail(piece.error);
+    for (int k = 1; k < n; ++k) {
+      Piece& piece = pieces[static_cast<std::size_t>(k)];
+      if (interval) {
+        bits.flushToByte();
+        bits.finish();
+        piece.bytes.appendTo(out_);
+        bits = BitWriter(out_);
+      } else {
+        piece.bytes.appendBitsTo(bits, piece.bitCount);
+      }
+    }
+    return true;
+  }
+
+  // Progressive scans are independent of each other once each has its own
+  // statistics and tables. The statistics of later scans are counted on
+  // other threads while the calling thread codes the scans in order straight
+  // into the stream: nothing coded waits in memory for its turn, so the
+  // pass's peak stays that of the coefficients.
+  bool writeProgressiveScans() {
+    const std::vector<ScanInfo> scans =
+        progressiveScanList(job_.colourSpace, frame_.componentCount(), job_.options.successive);
+    std::vector<ScanWork> work(scans.size());
+    long long blocks = 0;
+    for (std::size_t i = 0; i < scans.size(); ++i) {
+      ScanWork& w = work[i];
+      w.scan = scans[i];
+      // A scan the geometry refuses fails when its turn comes, after the
+      // scans before it, as it would on one thread.
+      if (!geometry(w.scan, w.g)) {
+        w.error = error_;
+        continue;
+      }
+      w.interval = job_.options.restartPerRow ? w.g.rowInterval() : 0;
+      blocks += static_cast<long long>(w.g.mcuRows) * w.g.mcusPerRow * w.g.blocksInMcu;
+    }
+    // The calling thread codes; the others count.
+    const int workers = blocks >= job_.options.minBlocksPerChunk
+                            ? std::min(threadLimit() - 1, static_cast<int>(work.size()))
+                            : 0;
+    std::vector<int> order(work.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    return runInOrder(
+        static_cast<int>(work.size()), workers, order,
+        [&](int i) { countScan(work[static_cast<std::size_t>(i)]); },
+        [&](int i) { return writeScanInTurn(work[static_cast<std::size_t>(i)]); });
+  }
+
+  // Counts a progressive scan and builds its tables. Touches nothing but `w`.
+  void countScan(ScanWork& w) const {
+    if (w.error) return;
+    try {
+      const ScanInfo& s = w.scan;
+      if (!usesDc(s) && !usesAc(s)) return;
+      std::array<SymbolCounts, 4> dcCounts{}, acCounts{};
+      ProgressiveEncoder counter(s, nullptr);
+      for (int i = 0; i < s.count; ++i) {
+        const FrameComponent& c = frame_.components[s.component[i]];
+        counter.setDcTable(i, nullptr, &dcCounts[c.dcTable]);
+      }
+      counter.setAcTable(nullptr, &acCounts[frame_.components[s.component[0]].acTable]);
+      ProgressiveMcu countWalk{counter, w.g};
+      if (!walkScan(w.g, w.interval, countWalk) || !counter.finish()) {
+        w.error = 13;
+        return;
+      }
+      buildTables(s, dcCounts, acCounts, w.tables, w.error);
+    } catch (const std::bad_alloc&) {
+      w.error = 32;
+    } catch (const std::length_error&) {  // see codeChunks
+      w.error = 32;
+    }
+  }
+
+  // Writes a counted scan: its tables, headers and data, coded in place.
+  bool writeScanInTurn(ScanWork& w) {
+    if (w.error) return fail(w.error);
+    adoptTables(w.tables);
+    if (!frameHeaderWritten_) {
+      writeFrameHeader();
+      frameHeaderWritten_ = true;
+    }
+    if (!writeScanHeader(w.scan, w.interval)) return false;
+    const ScanInfo& s = w.scan;
+    std::array<DerivedTable, 4> dcDerived, acDerived;
+    std::array<const DerivedTable*, kMaxScanComponents> dc{}, ac{};
+    if (!deriveScanTables(s, dc_, ac_, dcDerived, acDerived, dc, ac)) return fail(4);
+    BitWriter bits(out_);
+    ProgressiveEncoder enc(s, &bits);
+    for (int i = 0; i < s.count; ++i) enc.setDcTable(i, dc[i], nullptr);
+    enc.setAcTable(ac[0], nullptr);
+    ProgressiveMcu walker{enc, w.g};
+    const bool ok = walkScan(w.g, w.interval, walker) && enc.finish();
     bits.finish();
     return ok || fail(13);
   }
 
-  // The counting pass of a scan, then its tables built from the counts.
-  bool gatherAndBuild(const ScanInfo& s, const ScanGeometry& g, int interval) {
-    std::array<SymbolCounts, 4> dcCounts{}, acCounts{};
-    std::array<SymbolCounts*, kMaxScanComponents> dc{}, ac{};
+  // The code tables of the scan's components from `dcSpecs` and `acSpecs`,
+  // for the table classes the scan uses. False when a table is unusable.
+  bool deriveScanTables(const ScanInfo& s, const std::array<HuffmanSpec, 4>& dcSpecs,
+                        const std::array<HuffmanSpec, 4>& acSpecs, std::array<DerivedTable, 4>& dcDerived,
+                        std::array<DerivedTable, 4>& acDerived,
+                        std::array<const DerivedTable*, kMaxScanComponents>& dc,
+                        std::array<const DerivedTable*, kMaxScanComponents>& ac) const {
+    std::array<bool, 4> dcDone{}, acDone{};
     for (int i = 0; i < s.count; ++i) {
       const FrameComponent& c = frame_.components[s.component[i]];
-      dc[i] = &dcCounts[c.dcTable];
-      ac[i] = &acCounts[c.acTable];
+      if (usesDc(s)) {
+        if (!dcDone[c.dcTable] && !deriveTable(dcSpecs[c.dcTable], true, dcDerived[c.dcTable])) return false;
+        dcDone[c.dcTable] = true;
+        dc[i] = &dcDerived[c.dcTable];
+      }
+      if (usesAc(s)) {
+        if (!acDone[c.acTable] && !deriveTable(acSpecs[c.acTable], false, acDerived[c.acTable])) return false;
+        acDone[c.acTable] = true;
+        ac[i] = &acDerived[c.acTable];
+      }
     }
-    bool ok;
-    if (job_.options.progressive) {
-      ProgressiveEncoder enc(s, nullptr);
-      for (int i = 0; i < s.count; ++i) enc.setDcTable(i, nullptr, dc[i]);
-      enc.setAcTable(nullptr, ac[0]);
-      ProgressiveMcu walker{enc, g};
-      ok = walkScan(g, interval, walker) && enc.finish();
-    } else {
-      SequentialCount enc{g, dc, ac, {}};
-      ok = walkScan(g, interval, enc);
-    }
-    if (!ok) return fail(13);
-
-    return buildTables(s, dcCounts, acCounts);
+    return true;
   }
 
-  // The scan's tables from its statistics; tables written before are
-  // written again with the next scan header.
+  // The scan's tables from its statistics.
   bool buildTables(const ScanInfo& s, const std::array<SymbolCounts, 4>& dcCounts,
-                   const std::array<SymbolCounts, 4>& acCounts) {
-    std::array<bool, 4> dcBuilt{}, acBuilt{};
+                   const std::array<SymbolCounts, 4>& acCounts, ScanTables& t, int& errorCode) const {
     for (int i = 0; i < s.count; ++i) {
       const FrameComponent& c = frame_.components[s.component[i]];
-      if (usesDc(s) && !dcBuilt[c.dcTable]) {
-        if (!buildOptimalTable(dcCounts[c.dcTable], dc_[c.dcTable], error_)) return false;
-        dcBuilt[c.dcTable] = true;
-        dcWritten_[c.dcTable] = false;
+      if (usesDc(s) && !t.dcBuilt[c.dcTable]) {
+        if (!buildOptimalTable(dcCounts[c.dcTable], t.dc[c.dcTable], errorCode)) return false;
+        t.dcBuilt[c.dcTable] = true;
       }
-      if (usesAc(s) && !acBuilt[c.acTable]) {
-        if (!buildOptimalTable(acCounts[c.acTable], ac_[c.acTable], error_)) return false;
-        acBuilt[c.acTable] = true;
-        acWritten_[c.acTable] = false;
+      if (usesAc(s) && !t.acBuilt[c.acTable]) {
+        if (!buildOptimalTable(acCounts[c.acTable], t.ac[c.acTable], errorCode)) return false;
+        t.acBuilt[c.acTable] = true;
       }
     }
+    return true;
+  }
+
+  // Built tables replace the stream's; one written before is written again
+  // with the next scan header.
+  void adoptTables(const ScanTables& t) {
+    for (int n = 0; n < 4; ++n) {
+      if (t.dcBuilt[n]) {
+        dc_[n] = t.dc[n];
+        dcWritten_[n] = false;
+      }
+      if (t.acBuilt[n]) {
+        ac_[n] = t.ac[n];
+        acWritten_[n] = false;
+      }
+    }
+  }
+
+  bool buildAndAdoptTables(const ScanInfo& s, const std::array<SymbolCounts, 4>& dcCounts,
+                           const std::array<SymbolCounts, 4>& acCounts) {
+    ScanTables t;
+    if (!buildTables(s, dcCounts, acCounts, t, error_)) return false;
+    adoptTables(t);
     return true;
   }
 

@@ -33,6 +33,15 @@ struct EncodeOptions {
   bool progressive = false;    // SOF2 with the fixed scan lists; always optimised
   bool successive = true;      // successive approximation in the YCbCr list
   bool restartPerRow = false;  // a restart marker after every MCU row of each scan
+  // Coding on several threads, with the same bytes as on one: a sequential
+  // scan in pieces of whole MCU rows; progressive scans counted ahead on
+  // other threads while the calling thread codes them in order. At
+  // most `threads` at once (0: up to four, no more than the machine has);
+  // each piece of a sequential scan, and a progressive picture as a whole,
+  // must have at least `minBlocksPerChunk` blocks, below which a thread
+  // costs more than it saves. Tests lower both to split small pictures.
+  int threads = 0;
+  int minBlocksPerChunk = 16384;
 };
 
 struct EncodeJob {

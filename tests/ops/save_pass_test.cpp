@@ -48,7 +48,8 @@ struct PassRun {
 
 // One pass over a stream held as the command-line tool holds it: the bytes
 // and FF D9, the facts taken from the stream by the pass.
-PassRun passOver(std::vector<uint8_t> bytes, SaveRequest r = {}) {
+PassRun passOver(std::vector<uint8_t> bytes, SaveRequest r = {},
+                 const TransformHooks& hooks = transformHooks()) {
   OpenImage image;
   image.jpegBuffer = std::move(bytes);
   image.jpegBuffer.push_back(0xFF);
@@ -57,7 +58,7 @@ PassRun passOver(std::vector<uint8_t> bytes, SaveRequest r = {}) {
   r.factsFromStream = true;
   CollectingSink sink;
   PassRun out;
-  out.ok = runSavePass(r, sink, &out.code);
+  out.ok = runPass(r, hooks, sink, &out.code);
   out.messages = std::move(sink.messages);
   out.stream = std::move(image.jpegBuffer);
   return out;
@@ -315,6 +316,62 @@ TEST(SavePass, ParallelPassesGiveTheSameStreams) {
     EXPECT_FALSE(alone[i].empty());
     EXPECT_TRUE(alone[i] == together[i]) << names[i / 2];
   }
+}
+
+// ---------------------------------------------------------------------------
+// Entropy coding split across threads down to one MCU row a piece gives the
+// streams coded on one thread, which the tests above hold to jpegtran's.
+
+// The operations' destination, then coding split as far as it goes: 3
+// threads (so pieces of unequal row counts), pieces of one block or more.
+bool splitCoding(EncodeJob& destination, TransformSource& source, TransformRequest& request, int& errorCode) {
+  if (!adjustDestination(destination, source, request, errorCode)) return false;
+  destination.options.threads = 3;
+  destination.options.minBlocksPerChunk = 1;
+  return true;
+}
+
+// The same on one thread.
+bool oneThread(EncodeJob& destination, TransformSource& source, TransformRequest& request, int& errorCode) {
+  if (!adjustDestination(destination, source, request, errorCode)) return false;
+  destination.options.threads = 1;
+  return true;
+}
+
+TEST(ThreadedCodingPass, EveryFixtureOrientationAndOptionGivesTheOneThreadStream) {
+  const std::vector<std::string> names = allFixtures();
+  ASSERT_GT(names.size(), 40u);
+
+  TransformHooks split = transformHooks(), single = transformHooks();
+  split.adjustDestination = &splitCoding;
+  single.adjustDestination = &oneThread;
+
+  std::vector<Options> options(std::begin(kOptions), std::end(kOptions));
+  options.push_back({"optimise with restarts", true, false, true, true, "", nullptr});
+  const EditOp ops[] = {EditOp::None,           EditOp::Rotate90,  EditOp::Rotate180, EditOp::Rotate270,
+                        EditOp::MirrorVertical, EditOp::Transpose, EditOp::Transverse};
+  std::size_t coded = 0;
+  for (const std::string& name : names) {
+    const std::vector<uint8_t> bytes = readFile(fixture(name));
+    for (EditOp op : ops)
+      for (const Options& o : options) {
+        SCOPED_TRACE(name + ", op " + std::to_string(static_cast<int>(op)) + ", " + o.name);
+        SaveRequest r;
+        r.op = op;
+        r.optimise = o.optimise;
+        r.progressive = o.progressive;
+        r.restartPerRow = o.restart;
+        r.successive = o.successive;
+        const PassRun one = passOver(bytes, r, single);
+        const PassRun many = passOver(bytes, r, split);
+        // A fixture the pass refuses is refused either way.
+        EXPECT_EQ(one.ok, many.ok);
+        EXPECT_EQ(one.code, many.code);
+        EXPECT_TRUE(one.stream == many.stream);
+        coded += one.ok;
+      }
+  }
+  EXPECT_GT(coded, names.size() * 30);
 }
 
 // ---------------------------------------------------------------------------
