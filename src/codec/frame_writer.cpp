@@ -879,14 +879,23 @@ SequentialRowWriter::SequentialRowWriter(const EncodeJob& job, OutputBuffer& out
 
 SequentialRowWriter::~SequentialRowWriter() = default;
 
-bool SequentialRowWriter::begin(int& errorCode) {
+namespace {
+// Runs one step of the writer; a failed step leaves its code, and running
+// out of memory is code 32.
+template <class Step>
+bool guarded(FrameWriter& writer, int& errorCode, Step step) {
   try {
-    if (impl_->writer.beginRows()) return true;
-    errorCode = impl_->writer.error();
+    if (step()) return true;
+    errorCode = writer.error();
   } catch (const std::bad_alloc&) {
     errorCode = 32;
   }
   return false;
+}
+}  // namespace
+
+bool SequentialRowWriter::begin(int& errorCode) {
+  return guarded(impl_->writer, errorCode, [&] { return impl_->writer.beginRows(); });
 }
 
 int SequentialRowWriter::mcuRows() {
@@ -895,43 +904,22 @@ int SequentialRowWriter::mcuRows() {
 }
 
 bool SequentialRowWriter::prepare(int& errorCode) {
-  try {
-    if (impl_->writer.prepareRows()) return true;
-    errorCode = impl_->writer.error();
-  } catch (const std::bad_alloc&) {
-    errorCode = 32;
-  }
-  return false;
+  return guarded(impl_->writer, errorCode, [&] { return impl_->writer.prepareRows(); });
 }
 
 bool SequentialRowWriter::countRows(int rowBegin, int rowEnd, int& errorCode) {
-  try {
-    if (impl_->writer.countRows(rowBegin, rowEnd)) return true;
-    errorCode = impl_->writer.error();
-  } catch (const std::bad_alloc&) {
-    errorCode = 32;
-  }
-  return false;
+  return guarded(impl_->writer, errorCode, [&] { return impl_->writer.countRows(rowBegin, rowEnd); });
 }
 
 bool SequentialRowWriter::writeRows(int rowBegin, int rowEnd, int& errorCode) {
-  try {
-    if (impl_->writer.writeRows(rowBegin, rowEnd)) return true;
-    errorCode = impl_->writer.error();
-  } catch (const std::bad_alloc&) {
-    errorCode = 32;
-  }
-  return false;
+  return guarded(impl_->writer, errorCode, [&] { return impl_->writer.writeRows(rowBegin, rowEnd); });
 }
 
 bool SequentialRowWriter::finish(int& errorCode) {
-  try {
+  return guarded(impl_->writer, errorCode, [&] {
     impl_->writer.endRows();
     return true;
-  } catch (const std::bad_alloc&) {
-    errorCode = 32;
-  }
-  return false;
+  });
 }
 
 }  // namespace fnw
