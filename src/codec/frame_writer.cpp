@@ -130,25 +130,24 @@ void runParts(int parts, Part part) {
 
 // Runs job(i) for every i in [0, count) and hands the finished jobs to
 // deliver(i) on the calling thread in order of i. With `workers` above zero
-// the jobs run on that many threads of their own, taken in the order given
-// by `order` (a permutation of [0, count)), while the calling thread
-// delivers; otherwise, or when no thread can be started, the calling thread
-// runs each job and delivers it before the next. deliver returning false
+// the jobs run on that many threads of their own, taken in order of i,
+// while the calling thread delivers; otherwise, or when no thread can be
+// started, the calling thread runs each job and delivers it before the next. deliver returning false
 // (or throwing) stops the jobs not yet begun. job() must not throw.
 template <class Job, class Deliver>
-bool runInOrder(int count, int workers, const std::vector<int>& order, Job job, Deliver deliver) {
+bool runInOrder(int count, int workers, Job job, Deliver deliver) {
   std::mutex m;
   std::condition_variable finished;
   std::vector<char> done(static_cast<std::size_t>(count), 0);
-  std::size_t next = 0;
+  int next = 0;
   bool stop = false;
   auto worker = [&]() {
     for (;;) {
       int i;
       {
         std::lock_guard<std::mutex> lock(m);
-        if (stop || next >= order.size()) return;
-        i = order[next++];
+        if (stop || next >= count) return;
+        i = next++;
       }
       job(i);
       std::lock_guard<std::mutex> lock(m);
@@ -627,10 +626,8 @@ class FrameWriter {
     const int workers = blocks >= job_.options.minBlocksPerChunk
                             ? std::min(threadLimit() - 1, static_cast<int>(work.size()))
                             : 0;
-    std::vector<int> order(work.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
     return runInOrder(
-        static_cast<int>(work.size()), workers, order,
+        static_cast<int>(work.size()), workers,
         [&](int i) { countScan(work[static_cast<std::size_t>(i)]); },
         [&](int i) { return writeScanInTurn(work[static_cast<std::size_t>(i)]); });
   }
