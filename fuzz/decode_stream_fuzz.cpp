@@ -8,14 +8,8 @@
 // the seeds include one. Every road must end in a result or a reader code;
 // successes are checked for the shape their callers rely on.
 //
-// Legal but enormous headers (65,500 x 65,500 is a valid frame) make the
-// reader allocate the bitmap and block arrays the picture needs, which is
-// right for the program and useless for fuzzing: such inputs would only make
-// the fuzzer run out of memory or time. So inputs in which anything that
-// looks like a frame header declares more than kMaxFuzzPixels are skipped
-// here, in the target; the reader itself is unchanged. Frames above the
-// reader's own 65,500 limit are still fed, since they are refused before any
-// allocation.
+// Inputs declaring frames of more than kMaxFuzzPixels are skipped (see
+// frame_limit.h).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,26 +21,11 @@
 #include "codec/message_sink.h"
 #include "codec/open_picture.h"
 #include "codec/reader_context.h"
+#include "frame_limit.h"
 
 namespace {
 
 constexpr uint64_t kMaxFuzzPixels = 4u << 20;
-
-// True when some FF C0 / C1 / C2 in the data is followed by dimensions that
-// the reader would accept and that exceed the fuzzing limit. Looks at every
-// position, not only at real segment starts: skipping a few extra inputs is
-// harmless, missing a real frame header is not.
-bool declaresHugeFrame(const uint8_t* data, std::size_t size) {
-  for (std::size_t i = 0; i + 9 <= size; ++i) {
-    if (data[i] != 0xFF || data[i + 1] < 0xC0 || data[i + 1] > 0xC2) continue;
-    const uint64_t height = (data[i + 5] << 8) | data[i + 6];
-    const uint64_t width = (data[i + 7] << 8) | data[i + 8];
-    if (width <= fnw::kMaxDimension && height <= fnw::kMaxDimension &&
-        width * height > kMaxFuzzPixels)
-      return true;
-  }
-  return false;
-}
 
 void decodeForDisplay(const std::vector<uint8_t>& stream) {
   fnw::CollectingSink sink;
@@ -95,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::vector<uint8_t> stream(data + 1, data + size);
   stream.push_back(0xFF);
   stream.push_back(0xD9);
-  if (declaresHugeFrame(stream.data(), stream.size())) return 0;
+  if (fnw::fuzz::declaresFrameAbove(stream.data(), stream.size(), kMaxFuzzPixels, false))
+    return 0;
   switch (road) {
     case 0: decodeForDisplay(stream); break;
     case 1: decodeThumbnail(stream, true, true); break;

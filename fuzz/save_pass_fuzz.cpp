@@ -2,6 +2,11 @@
 // pass: decode, transcode with options taken from the first byte, metadata
 // carry-over (Exif rewrite included), write to memory. The pass must succeed
 // or fail with a code, and a success must leave a stream from SOI to EOI.
+//
+// A pass does several walks over every block (counting, coding, each
+// progressive scan), and under the sanitizers a picture of a few megapixels
+// takes seconds, so inputs declaring more than kMaxFuzzSamples (width x
+// height x components) are skipped (see frame_limit.h).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,9 +14,11 @@
 #include "codec/message_sink.h"
 #include "codec/open_image.h"
 #include "codec/save_request.h"
+#include "frame_limit.h"
 #include "ops/transform_dispatch.h"
 
 namespace {
+constexpr uint64_t kMaxFuzzSamples = 1u << 20;
 fnw::platform::LocalTime fixedClock() { return {2020, 1, 2, 3, 4, 5}; }
 }  // namespace
 
@@ -22,6 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   image.jpegBuffer.assign(data + 1, data + size);
   image.jpegBuffer.push_back(0xFF);
   image.jpegBuffer.push_back(0xD9);
+  if (fnw::fuzz::declaresFrameAbove(image.jpegBuffer.data(), image.jpegBuffer.size(),
+                                    kMaxFuzzSamples, true))
+    return 0;
 
   fnw::SaveRequest request;
   request.image = &image;
