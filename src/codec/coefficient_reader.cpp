@@ -18,15 +18,18 @@ bool readCoefficients(const uint8_t* data, std::size_t size, MessageSink& sink, 
   ReaderContext ctx(data, size, sink);
   ctx.consumed = std::move(consumed);
   bool ok = false;
+  bool outOfMemory = false;
   try {
     if (readMarkers(ctx) == kMarkersScan && validateFrame(ctx)) {
       EntropyDecoder decoder(ctx);
       std::vector<bool> seen;
-      ok = allocatePlanes(ctx.frame, out.planes) && decodeAllScans(ctx, decoder, out.planes, seen) &&
+      outOfMemory = !allocatePlanes(ctx.frame, out.planes);
+      ok = !outOfMemory && decodeAllScans(ctx, decoder, out.planes, seen) &&
            checkQuantTablesDefined(ctx, seen);
     }
   } catch (const std::bad_alloc&) {
     ok = false;
+    outOfMemory = true;
   }
 
   out.frame = ctx.frame;
@@ -40,6 +43,7 @@ bool readCoefficients(const uint8_t* data, std::size_t size, MessageSink& sink, 
   out.adobeSeen = ctx.adobeSeen;
   out.adobeTransform = ctx.adobeTransform;
   out.errorCode = ctx.errorCode;
+  out.outOfMemory = outOfMemory;
   if (!ok) {
     out.planes.clear();
     return false;

@@ -29,6 +29,8 @@ struct CoefficientImage {
   bool adobeSeen = false;
   int adobeTransform = 0;
   int errorCode = 0;  // first reader code (warnings included), 0 when none
+  // The read failed for want of memory (the reader itself sets no code then).
+  bool outOfMemory = false;
 };
 
 // Decodes every scan of the stream until EOI. Returns false when the stream

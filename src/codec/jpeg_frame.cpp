@@ -3,6 +3,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/memory.h"
+
 namespace fnw {
 
 const std::array<uint8_t, 80> kZigzagToNatural = {
@@ -113,11 +115,13 @@ bool BlockArray::allocate(int wide, int high) {
   blocksHigh = 0;
   coef = CoefficientVector();
   if (wide <= 0 || high <= 0) return false;
+  const std::size_t count = static_cast<std::size_t>(wide) * static_cast<std::size_t>(high) * 64;
+  if (!platform::canCommit(count * sizeof(int16_t))) return false;
   try {
     // A fresh vector grown from nothing: every element is zero (see
     // ZeroedAllocator).
     CoefficientVector fresh;
-    fresh.resize(static_cast<std::size_t>(wide) * static_cast<std::size_t>(high) * 64);
+    fresh.resize(count);
     coef = std::move(fresh);
   } catch (const std::bad_alloc&) {
     return false;

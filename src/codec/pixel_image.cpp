@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "platform/memory.h"
+
 namespace fnw {
 
 bool PixelImage::allocate(int w, int h) {
@@ -9,8 +11,10 @@ bool PixelImage::allocate(int w, int h) {
   height = 0;
   bytes.clear();
   if (w <= 0 || h <= 0) return false;
+  const std::size_t size = strideFor(w) * static_cast<std::size_t>(h);
+  if (!platform::canCommit(size)) return false;
   try {
-    bytes.assign(strideFor(w) * static_cast<std::size_t>(h), 0);
+    bytes.assign(size, 0);
   } catch (const std::bad_alloc&) {
     return false;
   }

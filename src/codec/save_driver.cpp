@@ -22,9 +22,10 @@ namespace fnw {
 namespace {
 
 // A tint of a greyscale picture needs colour components to carry the tint:
-// two all-zero chrominance planes join the luminance one.
-void addTintPlanes(CoefficientImage& source) {
-  if (source.frame.componentCount() != 1 || source.planes.size() != 1) return;
+// two all-zero chrominance planes join the luminance one. False when there
+// is no memory for them.
+bool addTintPlanes(CoefficientImage& source) {
+  if (source.frame.componentCount() != 1 || source.planes.size() != 1) return true;
   // Sizes copied out: adding planes moves the vector's elements.
   const int wide = source.planes[0].blocksWide;
   const int high = source.planes[0].blocksHigh;
@@ -37,9 +38,10 @@ void addTintPlanes(CoefficientImage& source) {
     c.dcTable = c.acTable = 1;
     source.frame.components.push_back(c);
     BlockArray plane;
-    plane.allocate(wide, high);
+    if (!plane.allocate(wide, high)) return false;
     source.planes.push_back(std::move(plane));
   }
+  return true;
 }
 
 void reportCode(MessageSink& sink, int code) {
@@ -106,7 +108,10 @@ int transcode(SaveRequest& request, const TransformHooks& hooks, MessageSink& si
   const std::size_t inputSize = stream.size();
   // Part of it may be gone already: the stream goes whatever the outcome.
   if (releaseStream) std::vector<uint8_t>().swap(image.jpegBuffer);
-  if (!read) return passCodeForReadFailure(source.errorCode, source.frame);
+  if (!read) {
+    return source.outOfMemory ? kErrOutOfMemory
+                              : passCodeForReadFailure(source.errorCode, source.frame);
+  }
   if (source.frame.arithmetic) return kErrArithmetic;
   if (source.planes.size() != source.frame.components.size()) return kErrMissingBlocks;
 
@@ -124,7 +129,8 @@ int transcode(SaveRequest& request, const TransformHooks& hooks, MessageSink& si
       height = request.fixedHeight;
     }
   }
-  if (hasFlag(request.colourFlags, ColourFlags::Tint)) addTintPlanes(source);
+  if (hasFlag(request.colourFlags, ColourFlags::Tint) && !addTintPlanes(source))
+    return kErrOutOfMemory;
 
   int code = 0;
   // A step that fails must never pass for a success, even when it forgot to
