@@ -10,4 +10,7 @@ mkdir -p out
 "$cli" info samples/sample.jpg
 "$cli" decode samples/sample.jpg out/sample.bmp
 "$cli" thumb samples/sample.jpg out/sample-thumb.bmp
-echo "wrote out/sample.bmp and out/sample-thumb.bmp"
+# The lossless edit itself: turned a quarter, date imprinted, optimised tables.
+"$cli" edit samples/sample.jpg out/sample-edited.jpg --rotate 90 --date --optimize
+"$cli" info out/sample-edited.jpg
+echo "wrote out/sample.bmp, out/sample-thumb.bmp and out/sample-edited.jpg"
