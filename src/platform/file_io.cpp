@@ -1,5 +1,7 @@
 #include "platform/file_io.h"
 
+#include "platform/memory.h"
+
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,6 +26,12 @@ ReadStatus readWholeFile(const std::string& path, std::vector<uint8_t>& out,
     return ReadStatus::CannotRead;
   }
   const std::size_t size = static_cast<std::size_t>(st.st_size);
+  // A file larger than the memory there is would otherwise be read until the
+  // system kills the program.
+  if (size > SIZE_MAX - extraZeros || !canCommit(size + extraZeros)) {
+    ::close(fd);
+    return ReadStatus::TooLarge;
+  }
   try {
     out.assign(size + extraZeros, 0);
   } catch (const std::bad_alloc&) {

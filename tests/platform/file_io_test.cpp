@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/file_io.h"
+#include "platform/memory.h"
 #include "test_support.h"
 
 namespace fnw {
@@ -23,6 +26,22 @@ TEST(FileIo, ReadAppendsZerosAndFailsOnFolders) {
   EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3, 0xFF, 0xD9, 0, 0}));
   EXPECT_EQ(platform::readWholeFile(dir, out, 2), platform::ReadStatus::CannotRead);
   EXPECT_EQ(platform::readWholeFile(dir + "/missing", out, 2), platform::ReadStatus::CannotRead);
+}
+
+// A file larger than the memory there is is refused before it is read. The
+// file is sparse and the memory figure stood in for, so this costs nothing.
+TEST(FileIo, FileLargerThanTheMemoryIsTooLarge) {
+  const std::string path = test::tempDir() + "/large";
+  test::writeFile(path, kBytes);
+  ASSERT_EQ(::truncate(path.c_str(), 100 << 20), 0);
+  std::vector<uint8_t> out;
+  platform::setAvailableMemoryForTesting(uint64_t{80} << 20);
+  EXPECT_EQ(platform::readWholeFile(path, out, 2), platform::ReadStatus::TooLarge);
+  EXPECT_TRUE(out.empty());
+  platform::setAvailableMemoryForTesting(uint64_t{200} << 20);
+  EXPECT_EQ(platform::readWholeFile(path, out, 2), platform::ReadStatus::Ok);
+  EXPECT_EQ(out.size(), (std::size_t{100} << 20) + 2);
+  platform::setAvailableMemoryForTesting(std::nullopt);
 }
 
 TEST(FileIo, ReplacingKeepsPermissionsAndLeavesNoTemporaryFile) {
