@@ -8,7 +8,9 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 jobs=$(nproc)
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The options are given, not left to the cache: the demo script builds the
+# same folder without the tests.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DFNW_BUILD_TESTS=ON -DFNW_BUILD_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs")
 
