@@ -23,7 +23,9 @@
 namespace fnw {
 namespace {
 
+using test::appendU16;
 using test::Segment;
+using test::streamStart;
 using test::withEoi;
 using Segments = std::vector<Segment>;
 
@@ -65,30 +67,6 @@ Outcome coefficientRead(const std::vector<uint8_t>& file, CoefficientImage* keep
   o.ok = readCoefficients(stream.data(), stream.size(), sink, image);
   o.code = image.errorCode;
   if (keep != nullptr) *keep = std::move(image);
-  return o;
-}
-
-void appendU16(std::vector<uint8_t>& o, int v) {
-  o.push_back(static_cast<uint8_t>(v >> 8));
-  o.push_back(static_cast<uint8_t>(v));
-}
-
-// SOI, quantisation table 0 of ones and a frame header; `sof` is the frame
-// marker's second byte, `components` the identifier, sampling and table byte
-// triplets (one 1x1 component with table 0 by default).
-std::vector<uint8_t> streamStart(uint8_t sof, int width, int height,
-                                 const std::vector<uint8_t>& components = {1, 0x11, 0}) {
-  std::vector<uint8_t> o{0xFF, 0xD8, 0xFF, 0xDB};
-  appendU16(o, 67);
-  o.push_back(0);
-  o.insert(o.end(), 64, 1);
-  o.insert(o.end(), {0xFF, sof});
-  appendU16(o, 8 + static_cast<int>(components.size()));
-  o.push_back(8);
-  appendU16(o, height);
-  appendU16(o, width);
-  o.push_back(static_cast<uint8_t>(components.size() / 3));
-  o.insert(o.end(), components.begin(), components.end());
   return o;
 }
 

@@ -1,5 +1,5 @@
 // Splits a JPEG file into its segments so that tests can change, drop or add
-// segments and put the stream back together.
+// segments and put the stream back together; builds small streams byte by byte.
 #pragma once
 
 #include <cstdint>
@@ -78,6 +78,30 @@ inline Segment makeSegment(uint8_t marker, std::vector<uint8_t> body) {
   s.marker = marker;
   s.body = std::move(body);
   return s;
+}
+
+inline void appendU16(std::vector<uint8_t>& o, int v) {
+  o.push_back(static_cast<uint8_t>(v >> 8));
+  o.push_back(static_cast<uint8_t>(v));
+}
+
+// SOI, quantisation table 0 of ones and a frame header; `sof` is the frame
+// marker's second byte, `components` the identifier, sampling and table byte
+// triplets (one 1x1 component with table 0 by default).
+inline std::vector<uint8_t> streamStart(uint8_t sof, int width, int height,
+                                        const std::vector<uint8_t>& components = {1, 0x11, 0}) {
+  std::vector<uint8_t> o{0xFF, 0xD8, 0xFF, 0xDB};
+  appendU16(o, 67);
+  o.push_back(0);
+  o.insert(o.end(), 64, 1);
+  o.insert(o.end(), {0xFF, sof});
+  appendU16(o, 8 + static_cast<int>(components.size()));
+  o.push_back(8);
+  appendU16(o, height);
+  appendU16(o, width);
+  o.push_back(static_cast<uint8_t>(components.size() / 3));
+  o.insert(o.end(), components.begin(), components.end());
+  return o;
 }
 
 }  // namespace fnw::test

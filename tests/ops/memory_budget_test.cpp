@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "codec/decode_stream.h"
+#include "codec/jpeg_segments.h"
 #include "codec/message_sink.h"
 #include "codec/open_image.h"
 #include "codec/reader_context.h"
@@ -30,31 +31,17 @@ struct AvailableMemory {
   ~AvailableMemory() { platform::setAvailableMemoryForTesting(std::nullopt); }
 };
 
-void appendU16(std::vector<uint8_t>& o, int v) {
-  o.push_back(static_cast<uint8_t>(v >> 8));
-  o.push_back(static_cast<uint8_t>(v));
-}
-
 // A baseline three-component frame of the given size, every component 1x1,
-// with a quantisation table of ones, the default Huffman tables and a scan
-// whose data stops after a few bytes.
+// with the default Huffman tables and a scan whose data stops after a few
+// bytes.
 std::vector<uint8_t> emptyFrame(int width, int height) {
-  std::vector<uint8_t> o{0xFF, 0xD8, 0xFF, 0xDB};
-  appendU16(o, 67);
-  o.push_back(0);
-  o.insert(o.end(), 64, 1);
-  o.insert(o.end(), {0xFF, 0xC0});
-  appendU16(o, 17);
-  o.push_back(8);
-  appendU16(o, height);
-  appendU16(o, width);
-  o.insert(o.end(), {3, 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0});
+  std::vector<uint8_t> o =
+      test::streamStart(0xC0, width, height, {1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0});
   o.insert(o.end(), {0xFF, 0xDA});
-  appendU16(o, 12);
+  test::appendU16(o, 12);
   o.insert(o.end(), {3, 1, 0x00, 2, 0x00, 3, 0x00, 0, 63, 0});
   o.insert(o.end(), 16, 0);
-  o.insert(o.end(), {0xFF, 0xD9});
-  return o;
+  return test::withEoi(o);
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
