@@ -1,0 +1,161 @@
+#include "shell/frame_dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+#include "ops/orientation.h"
+#include "shell/core/file_name.h"
+#include "shell/core/save_options_model.h"
+#include "shell/save_options_area.h"
+
+namespace fnw::shell {
+namespace {
+
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// Qt reads the patterns between the parentheses; file systems here tell
+// letter cases apart, so the upper-case spellings are offered too.
+QString openFilter() {
+  return QStringLiteral("JPEGファイル(*.jpg *.jpeg *.jpe *.JPG *.JPEG *.JPE)");
+}
+
+}  // namespace
+
+std::optional<QString> QtFrameDialogs::openFile(QWidget* parent, const QString& folder) {
+  QFileDialog dlg(parent, QStringLiteral("開く"), folder, openFilter());
+  dlg.setOption(QFileDialog::DontUseNativeDialog);
+  dlg.setFileMode(QFileDialog::ExistingFile);
+  dlg.setAcceptMode(QFileDialog::AcceptOpen);
+  dlg.setDefaultSuffix(QStringLiteral("jpg"));
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+  return dlg.selectedFiles().front();
+}
+
+std::optional<SaveChoice> QtFrameDialogs::saveFile(QWidget* parent, const FrameState& state,
+                                                   settings::Settings& settings) {
+  const FileNameParts parts = splitFileName(state.doc.path);
+  SaveSource source;
+  source.image = &state.doc.image;
+  source.extension = parts.extension;
+  source.mode = state.mode;
+  source.splitLineCount = state.lines.lineCount();
+  SaveOptionsModel model(settings, source);
+
+  QFileDialog dlg(parent, QStringLiteral("名前を付けて保存"), qs(settings.DstDir));
+  dlg.setOption(QFileDialog::DontUseNativeDialog);
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setFileMode(QFileDialog::AnyFile);
+  QStringList filters;
+  for (std::string_view f : SaveOptionsModel::kFilterNames) filters << qs(f);
+  dlg.setNameFilters(filters);
+  dlg.selectNameFilter(filters.value(model.filterIndex() - 1));
+  dlg.setDefaultSuffix(qs(model.initialExtension()));
+  // A name typed without an extension takes the chosen type's.
+  QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, filters](const QString& f) {
+    static const char* suffixes[] = {"jpg", "jpeg", "jpe"};
+    const int i = static_cast<int>(filters.indexOf(f));
+    if (i >= 0) dlg.setDefaultSuffix(QString::fromLatin1(suffixes[i]));
+  });
+  dlg.selectFile(qs(parts.name));
+  if (!model.overwritePrompt()) dlg.setOption(QFileDialog::DontConfirmOverwrite);
+
+  auto* area = new SaveOptionsArea(model, &dlg);
+  if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) {
+    grid->addWidget(area, grid->rowCount(), 0, 1, grid->columnCount());
+  } else if (dlg.layout()) {
+    dlg.layout()->addWidget(area);
+  }
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+  area->collect();
+  SaveChoice choice;
+  choice.path = dlg.selectedFiles().front();
+  model.CopyBack(settings, choice.path.toStdString());
+  choice.options = model.passOptions(settings, std::nullopt);
+  choice.page.html = settings.Html != 0;
+  choice.page.htmlExt = settings.HtmlExt;
+  choice.page.imgDir = settings.ImgDir;
+  return choice;
+}
+
+// A plain stand-in until the rotate/colour dialog with its pictures and
+// preview is built: the eight orientations and the colour flags.
+std::optional<RotateColourChoice> QtFrameDialogs::rotateColour(QWidget* parent, const FrameState&,
+                                                               settings::Settings&) {
+  QDialog dlg(parent);
+  dlg.setWindowTitle(QStringLiteral("回転/色"));
+  auto* layout = new QVBoxLayout(&dlg);
+  auto* orientation = new QComboBox(&dlg);
+  orientation->addItems({QStringLiteral("そのまま"), QStringLiteral("90°回転"),
+                         QStringLiteral("180°回転"), QStringLiteral("270°回転"),
+                         QStringLiteral("左右反転"), QStringLiteral("反転転置"),
+                         QStringLiteral("上下反転"), QStringLiteral("転置")});
+  orientation->setCurrentIndex(lastRotate_.choice);
+  orientation->setAccessibleName(QStringLiteral("向き"));
+  auto* invert = new QCheckBox(QStringLiteral("ネガ反転(&N)"), &dlg);
+  auto* grey = new QCheckBox(QStringLiteral("グレースケール(&G)"), &dlg);
+  invert->setChecked(hasFlag(lastRotate_.colour, ColourFlags::Invert));
+  grey->setChecked(hasFlag(lastRotate_.colour, ColourFlags::Grey));
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+  layout->addWidget(orientation);
+  layout->addWidget(invert);
+  layout->addWidget(grey);
+  layout->addWidget(buttons);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+  const bool ok = dlg.exec() == QDialog::Accepted;
+  // The last choice is kept for the process, also after Cancel.
+  lastRotate_.choice = orientation->currentIndex();
+  lastRotate_.colour = ColourFlags::None;
+  if (invert->isChecked()) lastRotate_.colour = lastRotate_.colour | ColourFlags::Invert;
+  if (grey->isChecked()) lastRotate_.colour = lastRotate_.colour | ColourFlags::Grey;
+  if (!ok) return std::nullopt;
+  return lastRotate_;
+}
+
+// A plain stand-in until the hole dialog is built: finds the holes with the
+// stored sensitivity and corrects each with a one-pixel square.
+std::optional<std::vector<HoleEntry>> QtFrameDialogs::holes(QWidget* parent,
+                                                            const FrameState& state,
+                                                            settings::Settings& settings) {
+  std::vector<HoleEntry> entries;
+  CollectingSink found;
+  if (!findHoles(state.doc.image.bitmap, settings.FHTH, entries, found)) {
+    for (const std::string& m : found.messages) QMessageBox::warning(parent, QStringLiteral("Fennaway"), qs(m));
+    return std::nullopt;
+  }
+  for (HoleEntry& e : entries) {
+    e.size = 1;
+    correctHole(state.doc.image.bitmap, e, HoleBounds::Inside);
+  }
+  const auto answer = QMessageBox::question(
+      parent, QStringLiteral("穴埋め"),
+      QStringLiteral("%1 個の穴が見つかりました。穴埋めしますか？").arg(entries.size()),
+      QMessageBox::Ok | QMessageBox::Cancel);
+  if (answer != QMessageBox::Ok) return std::nullopt;
+  return entries;
+}
+
+void QtFrameDialogs::batch(QWidget* parent, settings::Settings&) {
+  QMessageBox::information(parent, QStringLiteral("一括処理"),
+                           QStringLiteral("一括処理は fennaway-cli batch で実行できます。"));
+}
+
+bool QtFrameDialogs::settingsDialog(QWidget* parent, settings::Settings&) {
+  QMessageBox::information(parent, QStringLiteral("設定"),
+                           QStringLiteral("設定は fennaway-cli settings で確認できます。"));
+  return false;
+}
+
+bool QtFrameDialogs::askOverwrite(QWidget* parent, const QString& question) {
+  return QMessageBox::question(parent, QStringLiteral("Fennaway"), question,
+                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+}  // namespace fnw::shell
