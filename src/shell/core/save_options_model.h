@@ -52,14 +52,16 @@ MetadataPresence metadataPresence(const KeptMarkerList& kept);
 
 // The image-folder field after a change: only ASCII letters, digits and '_'
 // are kept, at most kMaxImgDirLength of them; the caret moves back by the
-// characters removed before it.
+// characters removed before it. Text and caret are in UTF-16 units, as the
+// widget's line edit holds them, so a character typed from outside ASCII
+// (one unit or two) goes away whole and the caret lands after the kept text.
 struct FilteredText {
-  std::string text;
+  std::string text;  // ASCII only, so its units are the line edit's units
   int caret = 0;
   bool changed = false;  // false: leave the field alone (no rewrite, no loop)
 };
 inline constexpr int kMaxImgDirLength = 255;
-FilteredText filterImgDir(std::string_view text, int caret);
+FilteredText filterImgDir(std::u16string_view text, int caret);
 
 class SaveOptionsModel {
  public:
