@@ -160,11 +160,16 @@ int SplitLines::moveLine(int index, int newPosition) {
   return store(line, index);
 }
 
+void SplitLines::clearLine(int index) {
+  if (index < 0 || index >= kSplitLineSlots) return;
+  slots_[static_cast<std::size_t>(index)] = SplitLine{};
+}
+
 void SplitLines::deleteLine(int index) {
   if (index < 0 || index >= kSplitLineSlots) return;
   const SplitLine deleted = slots_[static_cast<std::size_t>(index)];
   if (deleted.kind == LineKind::Empty) return;
-  slots_[static_cast<std::size_t>(index)] = SplitLine{};
+  clearLine(index);
   reextendAcross(deleted);
 }
 

@@ -57,6 +57,8 @@ class SplitLines {
   // returns its slot after merging, or -1 for an empty slot.
   int moveLine(int index, int newPosition);
 
+  // Empties a slot and nothing else; lines that ended on it keep their ends.
+  void clearLine(int index);
   // Empties a slot, then lets the lines that ended on it run on.
   void deleteLine(int index);
   // After `deleted` was removed: every perpendicular line inside its extent
