@@ -50,7 +50,7 @@ void BrightnessBar::setup(const Document& doc) {
 void BrightnessBar::scrolled(int position, bool ends) {
   const bool run = model_.Scroll(position, ends);
   label_->setText(QString::fromStdString(model_.label()));
-  if (run) emit moveEnded(model_.value());
+  if (run) Q_EMIT moveEnded(model_.value());
 }
 
 bool BrightnessBar::eventFilter(QObject* watched, QEvent* event) {
@@ -69,11 +69,11 @@ bool BrightnessBar::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::KeyPress) {
       auto* k = static_cast<QKeyEvent*>(event);
       if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-        emit confirmRequested();
+        Q_EMIT confirmRequested();
         return true;
       }
       if (k->key() == Qt::Key_Escape) {
-        emit cancelRequested();
+        Q_EMIT cancelRequested();
         return true;
       }
     } else if (event->type() == QEvent::MouseButtonRelease && !slider_->isSliderDown()) {

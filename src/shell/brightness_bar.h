@@ -29,7 +29,7 @@ class BrightnessBar : public QToolBar {
   QPushButton* confirmButton() const { return confirm_; }
   QPushButton* cancelButton() const { return cancel_; }
 
- signals:
+ Q_SIGNALS:
   void moveEnded(int value);
   void confirmRequested();
   void cancelRequested();

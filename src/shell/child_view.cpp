@@ -82,7 +82,7 @@ void ChildView::modeLeft() {
   timer_.stop();
   phase_ = kFirstDashPhase;
   viewport()->update();
-  emit stateChanged();
+  Q_EMIT stateChanged();
 }
 
 void ChildView::startCrop(bool locked, int ratioWidth, int ratioHeight) {
@@ -243,24 +243,24 @@ void ChildView::apply(const ViewResult& r) {
     const PixelRect w = geom_.windowRect(*r.redrawArea);
     viewport()->update(QRect(w.left, w.top, w.width(), w.height()));
   }
-  if (r.status) emit statusText(QString::fromStdString(*r.status));
+  if (r.status) Q_EMIT statusText(QString::fromStdString(*r.status));
   if (r.cursor) viewport()->setCursor(shapeOf(*r.cursor));
   if (r.warpPointer) {
     QCursor::setPos(viewport()->mapToGlobal(QPoint(r.warpPointer->x, r.warpPointer->y)));
   }
-  if (r.cropBar) emit cropShown(r.cropBar->left, r.cropBar->top, r.cropBar->width, r.cropBar->height);
+  if (r.cropBar) Q_EMIT cropShown(r.cropBar->left, r.cropBar->top, r.cropBar->width, r.cropBar->height);
   if (r.timer == TimerChange::Start) timer_.start();
   if (r.timer == TimerChange::Stop) timer_.stop();
   if (r.postCommand != 0) {
     const int id = r.postCommand;
-    QMetaObject::invokeMethod(this, [this, id] { emit commandRequested(id); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, id] { Q_EMIT commandRequested(id); }, Qt::QueuedConnection);
   }
   if (r.placement == PlacementRequest::Finish) {
     frame_.finishPlacement();
   } else if (r.placement == PlacementRequest::Drop) {
     frame_.dropPlacement();
   }
-  emit stateChanged();
+  Q_EMIT stateChanged();
 }
 
 void ChildView::mousePressEvent(QMouseEvent* event) {
@@ -290,7 +290,7 @@ void ChildView::mouseMoveEvent(QMouseEvent* event) {
       if (place_.dragging()) {
         apply(place_.move(p));
       } else {
-        emit statusText(QString::fromStdString(pointStatus(geom_.snapped(p))));
+        Q_EMIT statusText(QString::fromStdString(pointStatus(geom_.snapped(p))));
       }
       break;
     default: break;

@@ -47,7 +47,7 @@ class ChildView : public QAbstractScrollArea {
   const SplitTool& splitTool() const { return split_; }
   const CropTool& cropTool() const { return crop_; }
 
- signals:
+ Q_SIGNALS:
   void statusText(const QString& text);
   void commandRequested(int id);
   void cropShown(int left, int top, int width, int height);

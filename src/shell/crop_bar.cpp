@@ -1,5 +1,6 @@
 #include "shell/crop_bar.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>

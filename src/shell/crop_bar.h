@@ -41,10 +41,10 @@ class CropBar : public QToolBar {
   // After a save in crop mode: the values go to the front of their lists.
   void pushRecent();
 
- public slots:
+ public Q_SLOTS:
   void showRect(int left, int top, int width, int height);
 
- signals:
+ Q_SIGNALS:
   void maximumRequested();
 
  protected:

@@ -14,7 +14,6 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Fennaway"));
   QApplication::setApplicationVersion(QStringLiteral(FNW_VERSION));
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/fennaway.svg")));
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Fennaway: JPEG画像を劣化させずに編集します。"));

@@ -23,6 +23,7 @@
 #include "shell/crop_bar.h"
 #include "shell/help_window.h"
 #include "shell/my_split_wnd.h"
+#include "shell/shell_resources.h"
 #include "shell/tool_icons.h"
 #include "shell/core/window_geometry.h"
 
@@ -32,7 +33,7 @@ namespace {
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string str(const QString& s) { return s.toStdString(); }
 
-Qt::ToolBarArea toolBarArea(ToolBarSide side) {
+Qt::ToolBarArea areaFor(ToolBarSide side) {
   switch (side) {
     case ToolBarSide::Top: return Qt::TopToolBarArea;
     case ToolBarSide::Right: return Qt::RightToolBarArea;
@@ -59,7 +60,9 @@ CMainFrame::CMainFrame(settings::Settings& settings, std::unique_ptr<FrameDialog
       sink_(this),
       ctl_(settings, *this, sink_),
       dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtFrameDialogs>()) {
+  initShellResources();
   setWindowTitle(QStringLiteral("Fennaway"));
+  setWindowIcon(QIcon(QStringLiteral(":/icons/fennaway.svg")));
   setAcceptDrops(true);
   // No menu bar: the commands live on the tool bar, the keys and the views.
   setMenuBar(nullptr);
@@ -93,7 +96,8 @@ CMainFrame::CMainFrame(settings::Settings& settings, std::unique_ptr<FrameDialog
   view_->setLockProvider([this] {
     return CropLock{cropBar_->locked(), cropBar_->ratioWidth(), cropBar_->ratioHeight()};
   });
-  cropBar_->setApply([this](int field, int value) { return view_->setCropFromBar(field, value); });
+  cropBar_->setApply(
+      [this](CropField field, int value) { return view_->setCropFromBar(field, value); });
   connect(cropBar_, &CropBar::maximumRequested, this, [this] { runCommand(cmd::kCropMaximum); });
   connect(brightBar_, &BrightnessBar::moveEnded, this, [this](int value) {
     ctl_.brightnessApply(value);
@@ -162,7 +166,7 @@ void CMainFrame::buildToolBar() {
     a->setIcon(toolIcon(id, qs(findCommand(id)->name)));
     toolBar_->addAction(a);
   }
-  addToolBar(toolBarArea(toolBarSide(settings_.ToolPos)), toolBar_);
+  addToolBar(areaFor(toolBarSide(settings_.ToolPos)), toolBar_);
 }
 
 void CMainFrame::updateCommands() {
@@ -198,7 +202,7 @@ void CMainFrame::runCommand(int id) {
     case cmd::kRotateColour: cmdRotateColour(); break;
     case cmd::kBrightness:
       if (ctl_.brightnessStart()) {
-        brightBar_->setup(brightnessRange(ctl_.state().doc));
+        brightBar_->setup(ctl_.state().doc);
       }
       break;
     case cmd::kSplit: ctl_.toggleSplit(); break;

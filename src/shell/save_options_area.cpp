@@ -77,7 +77,9 @@ SaveOptionsArea::SaveOptionsArea(SaveOptionsModel& model, QWidget* parent)
   });
   // The image folder keeps only letters, digits and '_'.
   connect(imgDir, &QLineEdit::textEdited, this, [this](const QString& text) {
-    const FilteredText f = filterImgDir(text.toStdString(), imgDir->cursorPosition());
+    const std::u16string units(reinterpret_cast<const char16_t*>(text.utf16()),
+                               static_cast<std::size_t>(text.size()));
+    const FilteredText f = filterImgDir(units, imgDir->cursorPosition());
     if (!f.changed) return;
     imgDir->setText(QString::fromStdString(f.text));
     imgDir->setCursorPosition(f.caret);

@@ -12,11 +12,11 @@
 #include <string_view>
 
 #include "ops/crop_geometry.h"
+#include "shell/core/crop_field.h"
 #include "settings/settings.h"
 
 namespace fnw::shell {
 
-enum class CropField : int { Left = 0, Top = 1, Width = 2, Height = 3 };
 inline constexpr int kCropFieldCount = 4;
 inline constexpr int kRecentCount = 5;
 

@@ -6,6 +6,7 @@
 
 #include "codec/save_request.h"
 #include "ops/crop_geometry.h"
+#include "shell/core/crop_field.h"
 #include "shell/core/frame_state.h"
 #include "shell/core/view_geometry.h"
 #include "shell/core/view_result.h"
@@ -39,8 +40,6 @@ struct CropStartSettings {
   int cropH = 0;
 };
 
-// Fields of the crop bar.
-enum class CropField : int { Left = 0, Top = 1, Width = 2, Height = 3 };
 
 // The answer to a typed crop-bar value: the value taken, and the other field
 // that changed with it (-1 for none).
