@@ -63,7 +63,6 @@ CMainFrame::CMainFrame(settings::Settings& settings, std::unique_ptr<FrameDialog
   initShellResources();
   setWindowTitle(QStringLiteral("Fennaway"));
   setWindowIcon(QIcon(QStringLiteral(":/icons/fennaway.svg")));
-  setAcceptDrops(true);
   // No menu bar: the commands live on the tool bar, the keys and the views.
   setMenuBar(nullptr);
 
@@ -78,6 +77,10 @@ CMainFrame::CMainFrame(settings::Settings& settings, std::unique_ptr<FrameDialog
   filePane_->setPalette(pal);
   split_ = new MySplitWnd(view_, filePane_, settings_.SpltPos, this);
   setCentralWidget(split_);
+  // Files dropped anywhere on the panes reach the splitter, whose children
+  // take no drops of their own.
+  split_->setAcceptDrops(true);
+  split_->installEventFilter(this);
 
   cropBar_ = new CropBar(settings_, this);
   brightBar_ = new BrightnessBar(this);
@@ -397,11 +400,22 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == split_) {
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+      auto* e = static_cast<QDropEvent*>(event);
+      if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+      return true;
+    }
+    if (event->type() == QEvent::Drop) {
+      dropFiles(static_cast<QDropEvent*>(event));
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
-void CMainFrame::dropEvent(QDropEvent* event) {
+void CMainFrame::dropFiles(QDropEvent* event) {
   ctl_.leaveMode(false, false, true);
   const QList<QUrl> urls = event->mimeData()->urls();
   if (urls.isEmpty() || !urls.front().isLocalFile()) return;

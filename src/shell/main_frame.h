@@ -64,11 +64,11 @@ class CMainFrame : public QMainWindow, public FrameHost {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
 
  private:
+  void dropFiles(QDropEvent* event);
   void buildActions();
   void buildToolBar();
   void postInitialCommand(std::optional<int> id);
