@@ -408,22 +408,23 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     if (event->type() == QEvent::Drop) {
-      dropFiles(static_cast<QDropEvent*>(event));
+      auto* e = static_cast<QDropEvent*>(event);
+      if (dropUrls(e->mimeData()->urls())) e->acceptProposedAction();
       return true;
     }
   }
   return QMainWindow::eventFilter(watched, event);
 }
 
-void CMainFrame::dropFiles(QDropEvent* event) {
+bool CMainFrame::dropUrls(const QList<QUrl>& urls) {
   ctl_.leaveMode(false, false, true);
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.isEmpty() || !urls.front().isLocalFile()) return;
+  // Only the first file counts, and only when it is a JPEG file.
+  if (urls.isEmpty() || !urls.front().isLocalFile()) return false;
   const QString file = urls.front().toLocalFile();
-  if (!isJpegName(str(file))) return;
-  event->acceptProposedAction();
+  if (!isJpegName(str(file))) return false;
   openPath(file);
   redraw(true);
+  return true;
 }
 
 void CMainFrame::focusInEvent(QFocusEvent* event) {

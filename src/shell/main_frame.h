@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QUrl>
 #include <map>
 #include <memory>
 
@@ -46,6 +47,8 @@ class CMainFrame : public QMainWindow, public FrameHost {
   void runCommand(int id);
   // Opens a file given on the command line or dropped on the window.
   void openPath(const QString& path);
+  // Files dropped on the window: the first one opens when it is a JPEG.
+  bool dropUrls(const QList<QUrl>& urls);
   // Enable and check states of every action, after any command or mode change.
   void updateCommands();
   // The window's geometry, tool-bar side and splitter into the settings.
@@ -68,7 +71,6 @@ class CMainFrame : public QMainWindow, public FrameHost {
   void focusInEvent(QFocusEvent* event) override;
 
  private:
-  void dropFiles(QDropEvent* event);
   void buildActions();
   void buildToolBar();
   void postInitialCommand(std::optional<int> id);

@@ -294,15 +294,11 @@ class TestMainFrame : public QObject {
   void droppedJpegOpensAndOtherFilesAreIgnored() {
     CMainFrame& f = open("s2x2_320x240.jpg");
     auto drop = [&f](const QString& path) {
-      QMimeData data;
-      data.setUrls({QUrl::fromLocalFile(path), QUrl::fromLocalFile(QStringLiteral("/tmp/second.jpg"))});
-      QDropEvent ev(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-      // The panes take the drops (their children take none).
-      QCoreApplication::sendEvent(f.splitter(), &ev);
+      return f.dropUrls({QUrl::fromLocalFile(path), QUrl::fromLocalFile(QStringLiteral("/tmp/second.jpg"))});
     };
-    drop(QString::fromStdString(test::fixture("src_64x48.ppm")));
+    QVERIFY(!drop(QString::fromStdString(test::fixture("src_64x48.ppm"))));
     QVERIFY(f.windowTitle().contains(QStringLiteral("s2x2_320x240")));
-    drop(QString::fromStdString(test::fixture("s1x1_127x93.jpg")));
+    QVERIFY(drop(QString::fromStdString(test::fixture("s1x1_127x93.jpg"))));
     QVERIFY(f.windowTitle().contains(QStringLiteral("s1x1_127x93.jpg")));
   }
 
