@@ -36,6 +36,9 @@ CropBar::CropBar(settings::Settings& settings, QWidget* parent)
     box->setMinimumContentsLength(6);
     box->setAccessibleName(label->text());
     label->setBuddy(box);
+    // The combo box passes shortcut checks straight to its line edit, so
+    // both are watched.
+    box->installEventFilter(this);
     box->lineEdit()->installEventFilter(this);
     addWidget(label);
     addWidget(box);
@@ -123,6 +126,16 @@ void CropBar::pushRecent() {
 }
 
 bool CropBar::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    // The fields hold numbers only; Ctrl with a letter is the window's
+    // command (Ctrl+C leaves crop mode, Ctrl+S saves), not the field's
+    // copy or paste.
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->modifiers() & Qt::ControlModifier) && key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z) {
+      event->ignore();
+      return true;
+    }
+  }
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

@@ -146,7 +146,9 @@ class TestMainFrame : public QObject {
     QCOMPARE(f.controller().state().mode, EditMode::Crop);
     QVERIFY(f.cropBar()->isVisible());
     QVERIFY(f.action(cmd::kCrop)->isChecked());
-    key(Qt::Key_C, Qt::ControlModifier);
+    // The width field has the focus now; Ctrl+C there is still the command.
+    QVERIFY(f.cropBar()->field(CropField::Width)->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(f.controller().state().mode, EditMode::None);
     QVERIFY(!f.cropBar()->isVisible());
 
