@@ -345,9 +345,15 @@ void CMainFrame::setStatus(std::string_view text) {
 
 void CMainFrame::setBusy(bool busy) {
   if (busy) {
-    if (busyDepth_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (busyDepth_++ == 0) {
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      sink_.hold();
+    }
   } else if (busyDepth_ > 0 && --busyDepth_ == 0) {
     QApplication::restoreOverrideCursor();
+    // The picture first, then what was said about it.
+    view_->viewport()->repaint();
+    sink_.release();
   }
 }
 

@@ -19,12 +19,21 @@ class MessageBoxSink : public MessageSink {
   // Replaces the box with a function (the batch log, tests).
   void redirect(std::function<void(const QString&)> to) { redirect_ = std::move(to); }
 
+  // While long work runs, messages wait; they are shown when it has ended
+  // and the new picture is on the screen, so a warning about a damaged file
+  // is read beside the picture it concerns.
+  void hold() { ++held_; }
+  void release();
+
  protected:
   void deliver(std::string_view text) override;
+  void show(const QString& text);
 
  private:
   QWidget* parent_;
   std::function<void(const QString&)> redirect_;
+  int held_ = 0;
+  QStringList waiting_;
 };
 
 }  // namespace fnw::shell

@@ -304,6 +304,25 @@ class TestMainFrame : public QObject {
     QVERIFY(f.windowTitle().contains(QStringLiteral("s1x1_127x93.jpg")));
   }
 
+  // A file cut short opens as far as its data reaches; the warning is shown
+  // once the picture is in the view, not before it.
+  void damagedFileWarnsAfterThePictureIsShown() {
+    CMainFrame& f = open("");
+    const std::string dir = test::tempDir();
+    std::vector<uint8_t> bytes = test::readFile(test::fixture("s2x2_320x240.jpg"));
+    bytes.resize(bytes.size() * 2 / 3);
+    test::writeFile(dir + "/cut.jpg", bytes);
+    bool pictureShownFirst = false;
+    f.sink().redirect([&](const QString& m) {
+      messages_ << m;
+      pictureShownFirst = f.view()->geometry().hasPicture();
+    });
+    f.openPath(QString::fromStdString(dir + "/cut.jpg"));
+    QCOMPARE(messages_.value(0), QString::fromUtf8(stringText(msg::kDataInterrupted).data()));
+    QVERIFY(pictureShownFirst);
+    QVERIFY(f.action(cmd::kSave)->isEnabled());
+  }
+
   // The window's rectangle, tool-bar side and splitter go into the settings.
   void geometryGoesIntoTheSettings() {
     CMainFrame& f = open("");
