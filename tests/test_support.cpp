@@ -1,8 +1,10 @@
 #include "test_support.h"
 
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -73,6 +75,40 @@ int run(const std::string& command, std::string* output) {
 
 bool haveTool(const std::string& name) {
   return run("command -v " + name + " >/dev/null 2>&1") == 0;
+}
+
+namespace {
+// nobody/nogroup on Debian.
+constexpr uid_t kOrdinaryUid = 65534;
+constexpr gid_t kOrdinaryGid = 65534;
+}  // namespace
+
+int runAsOrdinaryUser(const std::function<int()>& body, unsigned seconds) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    alarm(seconds);
+    if (geteuid() == 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(kOrdinaryGid) != 0 || setuid(kOrdinaryUid) != 0) _exit(125);
+    }
+    _exit(body());
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string asOrdinaryUser() {
+  return geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
+}
+
+void handToOrdinaryUser(const std::string& path) {
+  if (geteuid() == 0 && lchown(path.c_str(), kOrdinaryUid, kOrdinaryGid) != 0) {
+    throw std::runtime_error("cannot hand " + path + " to nobody");
+  }
 }
 
 Bmp readBmp(const std::string& path) {
