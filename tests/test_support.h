@@ -18,6 +18,13 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 // A fresh temporary folder for one test, removed at exit.
 std::string tempDir();
 
+// Damaged copies of a JPEG file, as photographers' cards and transfers
+// leave them: cut off halfway through the entropy-coded data of the first
+// scan (the reader warns "データが中断しています"), and with stray bytes
+// between the first two segments ("余分なデータを無視しました").
+std::vector<uint8_t> truncatedInScan(const std::vector<uint8_t>& jpeg);
+std::vector<uint8_t> bytesBetweenSegments(const std::vector<uint8_t>& jpeg);
+
 // Runs a shell command; returns its exit status and fills `output` with stdout.
 int run(const std::string& command, std::string* output = nullptr);
 bool haveTool(const std::string& name);
