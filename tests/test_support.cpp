@@ -1,8 +1,10 @@
 #include "test_support.h"
 
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -73,6 +75,61 @@ int run(const std::string& command, std::string* output) {
 
 bool haveTool(const std::string& name) {
   return run("command -v " + name + " >/dev/null 2>&1") == 0;
+}
+
+std::vector<uint8_t> truncatedInScan(const std::vector<uint8_t>& jpeg) {
+  for (std::size_t i = 2; i + 1 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) {
+      return std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(i + (jpeg.size() - i) / 2));
+    }
+  }
+  throw std::runtime_error("no scan to cut");
+}
+
+std::vector<uint8_t> bytesBetweenSegments(const std::vector<uint8_t>& jpeg) {
+  // After SOI comes a segment: marker, then its big-endian length.
+  if (jpeg.size() < 6 || jpeg[0] != 0xFF || jpeg[1] != 0xD8 || jpeg[2] != 0xFF) {
+    throw std::runtime_error("not a JPEG file");
+  }
+  const std::size_t next = 4 + ((std::size_t{jpeg[4]} << 8) | jpeg[5]);
+  std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(next));
+  for (uint8_t b : {0x00, 0x11, 0x22, 0x33}) out.push_back(b);
+  out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(next), jpeg.end());
+  return out;
+}
+
+namespace {
+// nobody/nogroup on Debian.
+constexpr uid_t kOrdinaryUid = 65534;
+constexpr gid_t kOrdinaryGid = 65534;
+}  // namespace
+
+int runAsOrdinaryUser(const std::function<int()>& body, unsigned seconds) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    alarm(seconds);
+    if (geteuid() == 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(kOrdinaryGid) != 0 || setuid(kOrdinaryUid) != 0) _exit(125);
+    }
+    _exit(body());
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string asOrdinaryUser() {
+  return geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
+}
+
+void handToOrdinaryUser(const std::string& path) {
+  if (geteuid() == 0 && lchown(path.c_str(), kOrdinaryUid, kOrdinaryGid) != 0) {
+    throw std::runtime_error("cannot hand " + path + " to nobody");
+  }
 }
 
 Bmp readBmp(const std::string& path) {

@@ -199,8 +199,12 @@ int runBatch(const Args& args) {
 
   settings::Settings settings;
   std::error_code ec;
-  settings::LoadSettings(settings, a.ini.empty() ? settings::defaultIniPath() : a.ini,
-                         std::filesystem::current_path(ec).string());
+  std::string problem;
+  if (!settings::LoadSettings(settings, a.ini.empty() ? settings::defaultIniPath() : a.ini,
+                              std::filesystem::current_path(ec).string(), &problem)) {
+    StderrSink sink;
+    sink.report(problem);
+  }
   BatchChoices choices = batch::choicesFromSettings(settings);
   if (a.anyOperation || a.anySave) {
     // The flags say the whole recipe; the stored one is not mixed in.

@@ -241,8 +241,11 @@ int holesStage(Document& doc, EditPlan& plan, MessageSink& sink) {
 int dateStage(Document& doc, EditPlan& plan, MessageSink& sink) {
   if (!plan.date) return kOk;
   settings::Settings record;
-  settings::LoadSettings(record, plan.iniPath.empty() ? settings::defaultIniPath() : plan.iniPath,
-                         platform::currentFolder());
+  std::string problem;
+  if (!settings::LoadSettings(record, plan.iniPath.empty() ? settings::defaultIniPath() : plan.iniPath,
+                              platform::currentFolder(), &problem)) {
+    sink.report(problem);
+  }
   const PixelRect* crop = plan.save.hasCrop ? &plan.save.crop : nullptr;
   return imprintDate(doc, dateStampStyle(record), crop, sink) == ImprintResult::Failed ? kFailed
                                                                                        : kOk;

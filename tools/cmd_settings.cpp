@@ -2,6 +2,7 @@
 // write it back after reading and repairing it.
 #include <iostream>
 
+#include "cli_support.h"
 #include "commands.h"
 #include "platform/program_path.h"
 #include "settings/settings_store.h"
@@ -21,7 +22,11 @@ int runSettings(const Args& args) {
     }
   }
   settings::Settings record;
-  settings::LoadSettings(record, iniPath, platform::currentFolder());
+  std::string problem;
+  if (!settings::LoadSettings(record, iniPath, platform::currentFolder(), &problem)) {
+    StderrSink sink;
+    sink.report(problem);
+  }
   // A fresh document receives the keys in the order and format of a save.
   settings::IniDocument doc("\n");
   std::vector<std::string> rejected;

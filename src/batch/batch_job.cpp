@@ -45,7 +45,15 @@ class FileLog : public MessageSink {
   }
 
  protected:
-  void deliver(std::string_view t) override { text += t; }
+  // A message made for a message box may have lines of its own (a failed
+  // write and the system's reason); in the log a file keeps to its one line,
+  // so each line break becomes a blank.
+  void deliver(std::string_view t) override {
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') continue;
+      text += t[i] == '\r' || t[i] == '\n' ? ' ' : t[i];
+    }
+  }
 };
 
 enum class FileResult { Saved, Failed, Stopped };

@@ -85,4 +85,10 @@ MetadataOptions metadataOptions(const SaveRequest& request, const EncodeJob& job
   return meta;
 }
 
+void tellReaderWarning(SaveRequest& request, int readerCode, MessageSink& sink) {
+  if (request.readerWarningUntold == nullptr || !*request.readerWarningUntold) return;
+  *request.readerWarningUntold = false;
+  if (readerCode != 0) sink.report(readerCode);
+}
+
 }  // namespace fnw

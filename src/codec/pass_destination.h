@@ -24,4 +24,8 @@ void fillTransformRequest(const SaveRequest& r, TransformRequest& t);
 // clock.
 MetadataOptions metadataOptions(const SaveRequest& request, const EncodeJob& job);
 
+// Once the source is read: its reader warning (`readerCode`, 0 for none) goes
+// to `sink` when the request says nobody has been told it yet.
+void tellReaderWarning(SaveRequest& request, int readerCode, MessageSink& sink);
+
 }  // namespace fnw

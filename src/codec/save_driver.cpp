@@ -88,7 +88,8 @@ int transcode(SaveRequest& request, const TransformHooks& hooks, MessageSink& si
   const std::vector<uint8_t>& stream = image.jpegBuffer;
 
   // The reader's messages belong to display decodes; a pass reports its own
-  // code instead, and reader warnings do not stop it.
+  // code instead, and reader warnings do not stop it (the warning of a stream
+  // that was never decoded for display is told once, below).
   SilentSink readerSink;
   CoefficientImage source;
   // A stream the caller drops after the pass gives its pages back as they
@@ -112,6 +113,8 @@ int transcode(SaveRequest& request, const TransformHooks& hooks, MessageSink& si
     return source.outOfMemory ? kErrOutOfMemory
                               : passCodeForReadFailure(source.errorCode, source.frame);
   }
+  // A read that succeeded leaves only warnings in the reader's code.
+  tellReaderWarning(request, source.errorCode, sink);
   if (source.frame.arithmetic) return kErrArithmetic;
   if (source.planes.size() != source.frame.components.size()) return kErrMissingBlocks;
 

@@ -111,6 +111,13 @@ struct SaveRequest {
   // callers that hold a stream they have not decoded for display (the
   // command-line tool); the document's kept list is then left alone.
   bool factsFromStream = false;
+  // A stream that no display decode has read yet: nobody has told the user
+  // what the reader found wrong with it (a scan cut short, bytes skipped
+  // between segments). While this points at true, the pass reports the
+  // reader's warning as soon as it has read the source, and sets it false, so
+  // that the warning is told once however many passes read the same stream.
+  // Unset (or false), the pass keeps the reader's warnings to itself.
+  bool* readerWarningUntold = nullptr;
   // The caller has no further use for the document's stream (the
   // command-line tool and the batch, whose save is the last step for a
   // file): a pass writing a file frees the stream once the coefficients are

@@ -122,7 +122,7 @@ class RowSource {
 };
 
 bool runByRows(SaveRequest& request, const TransformHooks& hooks, CollectingSink& messages,
-               OutputBuffer& out, KeptMarkerList& kept) {
+               OutputBuffer& out, KeptMarkerList& kept, int& readerCode) {
   OpenImage& image = *request.image;
   const std::vector<uint8_t>& stream = image.jpegBuffer;
 
@@ -218,6 +218,8 @@ bool runByRows(SaveRequest& request, const TransformHooks& hooks, CollectingSink
   if (!pipelineRows(writer.mcuRows(), slots, decodeRow, codeRow) || !reader->finish(before)) {
     return false;
   }
+  // The whole stream has been read: whatever the reader noted is a warning.
+  readerCode = reader->context().errorCode;
   return writer.finish(code);
 }
 
@@ -236,9 +238,10 @@ bool transcodeByRows(SaveRequest& request, const TransformHooks& hooks, MessageS
   if (!rowsMaySuffice(request) || request.image == nullptr) return false;
   CollectingSink messages(sink.mode());
   KeptMarkerList kept;
+  int readerCode = 0;
   bool done = false;
   try {
-    done = runByRows(request, hooks, messages, out, kept);
+    done = runByRows(request, hooks, messages, out, kept, readerCode);
   } catch (const std::bad_alloc&) {
     done = false;
   } catch (const std::length_error&) {
@@ -248,6 +251,9 @@ bool transcodeByRows(SaveRequest& request, const TransformHooks& hooks, MessageS
     out = OutputBuffer();
     return false;
   }
+  // In the order of the whole-picture pass: the source's warning as it is
+  // read, then the messages of writing.
+  tellReaderWarning(request, readerCode, sink);
   for (const std::string& m : messages.messages) sink.report(std::string_view(m));
   if (!request.factsFromStream) request.image->kept = std::move(kept);
   return true;

@@ -36,15 +36,24 @@ bool readHeaderFacts(OpenImage& image, MessageSink& sink) {
 
 bool decodeDocument(Document& doc, bool fromDisk, MessageSink& sink) {
   doc.rotated = false;
-  if (doc.displayDecode) return openPicture(doc.image, doc.path, fromDisk, sink);
+  if (doc.displayDecode) {
+    // The display decode reports whatever it finds in the stream.
+    doc.readerWarningUntold = false;
+    return openPicture(doc.image, doc.path, fromDisk, sink);
+  }
   if (fromDisk) {
+    doc.readerWarningUntold = false;
     doc.image.jpegBuffer.clear();
     if (!readJpegFile(doc.path, doc.image.jpegBuffer, sink)) {
       doc.image.width = doc.image.height = 0;
       return false;
     }
   }
-  return readHeaderFacts(doc.image, sink);
+  // The header alone says nothing of the scans: a truncated one is only
+  // found when a pass reads them.
+  const bool ok = readHeaderFacts(doc.image, sink);
+  if (fromDisk) doc.readerWarningUntold = ok;
+  return ok;
 }
 
 bool brightnessPass(Document& doc, int argument, MessageSink& sink, int* errorCode) {
@@ -87,6 +96,7 @@ bool runInMemoryPass(Document& doc, SaveRequest request, bool resetOrientationSe
   request.brightnessState = &doc.brightness;
   request.sourcePath = doc.path;
   request.factsFromStream = !doc.displayDecode;
+  request.readerWarningUntold = &doc.readerWarningUntold;
   if (!runSavePass(request, sink, errorCode)) return false;
   return redecodeDocument(doc, sink);
 }
@@ -158,6 +168,7 @@ SaveRequest saveRequest(Document& doc, const std::string& outPath, const SaveOpt
   if (doc.image.hasPicture()) r.background = &doc.image.bitmap;
   r.brightness = 100;
   r.factsFromStream = !doc.displayDecode;
+  r.readerWarningUntold = &doc.readerWarningUntold;
   return r;
 }
 

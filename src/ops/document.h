@@ -28,13 +28,20 @@ struct Document {
   // pass needs come from the stream itself and no bitmap is made; the header
   // facts (size, MCU, colour type, Exif) are still read.
   bool displayDecode = true;
+  // The stream came from disk without a display decode, so the reader's
+  // warnings about it (a truncated scan, bytes skipped between segments)
+  // have reached nobody yet: the first pass that reads it tells them. A
+  // display decode tells them itself.
+  bool readerWarningUntold = false;
 
   bool hasPicture() const { return !image.jpegBuffer.empty() && image.width > 0; }
 };
 
 // Opens `path` (the whole file plus FF D9) and decodes it as displayDecode
 // asks. Clears the rotated flag. False with the message sent when the file
-// cannot be read or decoded.
+// cannot be read or decoded. The reader's warnings reach the sink once per
+// file: from the display decode, or else from the first pass that reads the
+// stream.
 bool openDocument(Document& doc, const std::string& path, MessageSink& sink);
 
 // Decodes the current stream again after an in-memory pass. Clears the

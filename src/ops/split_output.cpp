@@ -121,7 +121,11 @@ std::string splitPageText(const std::string& baseName, const std::string& pieceE
     return it != v.end() && *it == value ? static_cast<int>(it - v.begin()) : -1;
   };
 
-  std::string page = "<html>\n<head>\n<title>" + escapeHtml(baseName) + " (" + std::to_string(count) +
+  // The page is UTF-8 (its title holds the name and "分割"); a browser that
+  // does not guess the encoding needs to be told, before the title.
+  std::string page = "<html>\n<head>\n"
+                     "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\n"
+                     "<title>" + escapeHtml(baseName) + " (" + std::to_string(count) +
                      "分割)</title>\n</head>\n<body>\n";
   page += "<table border=\"0\" cellspacing=\"0\" cellpadding=\"0\">\n";
   page += "<tr>\n";

@@ -16,16 +16,28 @@
 namespace fnw::platform {
 
 ReadStatus readWholeFile(const std::string& path, std::vector<uint8_t>& out,
-                         std::size_t extraZeros) {
+                         std::size_t extraZeros, std::size_t maxSize) {
   out.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opening a pipe for reading waits for a writer, perhaps for ever; without
+  // waiting, the type of what was opened is checked on the descriptor itself,
+  // so nothing can be swapped in between the check and the read.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return ReadStatus::CannotRead;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return ReadStatus::CannotRead;
   }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return ReadStatus::CannotRead;
+  }
   const std::size_t size = static_cast<std::size_t>(st.st_size);
+  if (size > maxSize) {
+    ::close(fd);
+    return ReadStatus::TooLarge;
+  }
   // A file larger than the memory there is would otherwise be read until the
   // system kills the program.
   if (size > SIZE_MAX - extraZeros || !canCommit(size + extraZeros)) {
@@ -57,6 +69,16 @@ ReadStatus readWholeFile(const std::string& path, std::vector<uint8_t>& out,
 }
 
 namespace {
+
+// The rename needs only the folder's permission; the user's right to change
+// the existing file itself is asked here, as the effective user (root may, as
+// with any write). 0 when it may be replaced, else the reason.
+int refusal(const std::string& path) {
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return 0;
+  // Gone meanwhile: nothing to protect, the rename makes a new file.
+  if (errno == ENOENT) return 0;
+  return errno ? errno : EACCES;
+}
 
 std::string folderOf(const std::string& path) {
   auto slash = path.find_last_of('/');
@@ -95,6 +117,10 @@ bool AtomicFileWriter::open(const std::string& requestedPath, std::string* error
     if (char* real = ::realpath(requestedPath.c_str(), nullptr)) {
       target_ = real;
       std::free(real);
+    }
+    // Refused now, before the caller does the work of the file's contents.
+    if (const int why = refusal(target_); why != 0) {
+      return done(fail("cannot write " + requestedPath, why));
     }
   }
   std::string tmpl = folderOf(target_) + "/.fnw-XXXXXX";
@@ -139,6 +165,10 @@ bool AtomicFileWriter::commit(std::string* error) {
   // A replaced file keeps its permissions; a new one gets the ordinary ones.
   struct stat existing {};
   const bool replacing = ::stat(target_.c_str(), &existing) == 0;
+  // The file may have appeared, or lost its write permission, since open().
+  if (const int why = replacing ? refusal(target_) : 0; why != 0) {
+    return finish(fail("cannot write " + target_, why));
+  }
   if (replacing) {
     ::fchmod(fd_, existing.st_mode & 07777);
   } else {

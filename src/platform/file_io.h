@@ -10,9 +10,12 @@ namespace fnw::platform {
 
 enum class ReadStatus { Ok, CannotRead, TooLarge };
 
-// Reads the whole file into `out`, followed by `extraZeros` zero bytes.
+// Reads the whole file into `out`, followed by `extraZeros` zero bytes. Only
+// a regular file is read: a pipe, device or folder is CannotRead, at once,
+// without waiting for a writer. A file larger than `maxSize` bytes is
+// TooLarge without being read.
 ReadStatus readWholeFile(const std::string& path, std::vector<uint8_t>& out,
-                         std::size_t extraZeros = 0);
+                         std::size_t extraZeros = 0, std::size_t maxSize = SIZE_MAX);
 
 // Writes a file in pieces without ever leaving a partial one: the bytes go to
 // a temporary file in the target's folder, which commit() renames into place.
@@ -23,6 +26,9 @@ ReadStatus readWholeFile(const std::string& path, std::vector<uint8_t>& out,
 // - a symbolic link keeps pointing where it did; the file it names is the one
 //   replaced (a dangling link is itself replaced);
 // - a replaced file keeps its permissions; a new one gets the ordinary ones;
+// - a file the user may not write is left alone and the write fails, as
+//   writing it in place would (the folder's permission alone would let the
+//   rename replace it, and making a file read-only is how users protect it);
 // - a device, pipe or other special file cannot be replaced by a rename, so
 //   it is written directly; what went into it cannot be taken back;
 // - the data reaches the disk before an existing file is replaced, so a crash

@@ -12,7 +12,9 @@ namespace fnw::settings {
 IniLoad loadIniFile(const std::string& path, IniDocument& doc) {
   doc = IniDocument();
   std::vector<uint8_t> bytes;
-  if (platform::readWholeFile(path, bytes) != platform::ReadStatus::Ok) {
+  const platform::ReadStatus read = platform::readWholeFile(path, bytes, 0, kMaxIniBytes);
+  if (read == platform::ReadStatus::TooLarge) return IniLoad::TooLarge;
+  if (read != platform::ReadStatus::Ok) {
     std::error_code ec;
     const bool exists = std::filesystem::exists(path, ec);
     return exists || ec ? IniLoad::Unreadable : IniLoad::Missing;
@@ -44,7 +46,8 @@ std::string getPrivateProfileString(const std::string& section, const std::strin
 bool writePrivateProfileString(const std::string& section, const std::string& key,
                                const std::string& value, const std::string& path, std::string* error) {
   IniDocument doc;
-  if (loadIniFile(path, doc) == IniLoad::Unreadable) {
+  const IniLoad load = loadIniFile(path, doc);
+  if (load == IniLoad::Unreadable || load == IniLoad::TooLarge) {
     if (error) *error = "cannot read " + path;
     return false;
   }

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <variant>
 
 #include "platform/program_path.h"
+#include "res/string_table.h"
 #include "settings/ini_file.h"
 
 namespace fnw::settings {
@@ -217,15 +219,24 @@ void storeSettings(const Settings& settings, IniDocument& doc, std::vector<std::
   }
 }
 
-void LoadSettings(Settings& settings, const std::string& iniPath, const std::string& startFolder) {
+bool LoadSettings(Settings& settings, const std::string& iniPath, const std::string& startFolder,
+                  std::string* problem) {
   IniDocument doc;
-  loadIniFile(iniPath, doc);
+  const IniLoad load = loadIniFile(iniPath, doc);
   settings = readSettings(doc, startFolder);
+  if (load != IniLoad::TooLarge) return true;
+  if (problem) {
+    *problem = std::string(literal::kTooLargeToRead) + "\n" + iniPath + ": over " +
+               std::to_string(kMaxIniBytes >> 20) +
+               " MB, not a settings file; the defaults are used and the file is left as it is";
+  }
+  return false;
 }
 
 bool SaveSettings(const Settings& settings, const std::string& iniPath, std::string* error) {
   IniDocument doc;
-  if (loadIniFile(iniPath, doc) == IniLoad::Unreadable) {
+  const IniLoad load = loadIniFile(iniPath, doc);
+  if (load == IniLoad::Unreadable || load == IniLoad::TooLarge) {
     // Writing now would replace whatever else the file holds.
     if (error) *error = "cannot read " + iniPath + "; settings not saved";
     return false;

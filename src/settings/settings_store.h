@@ -26,14 +26,18 @@ void normaliseSettings(Settings& settings);
 void storeSettings(const Settings& settings, IniDocument& doc,
                    std::vector<std::string>* rejected = nullptr);
 
-// Reads the file at `iniPath`; a missing or unreadable file gives defaults.
-// Also computes the contrast colour.
-void LoadSettings(Settings& settings, const std::string& iniPath, const std::string& startFolder);
+// Reads the file at `iniPath`; a missing or unreadable file gives defaults
+// without a word. Also computes the contrast colour. A file too large to be a
+// settings file is not read either: the defaults apply, and the result is
+// false with `problem` set to the message for the user (SaveSettings will
+// leave that file as it is).
+bool LoadSettings(Settings& settings, const std::string& iniPath, const std::string& startFolder,
+                  std::string* problem = nullptr);
 
 // Writes every key into the file at `iniPath`, keeping its other contents.
-// Returns false with `error` set when the file could not be written, when
-// the existing file could not be read (it is then left untouched), or when a
-// key had to be left out.
+// Returns false with `error` set when the file could not be written (a
+// read-only one included), when the existing file could not be read or is
+// too large (it is then left untouched), or when a key had to be left out.
 bool SaveSettings(const Settings& settings, const std::string& iniPath, std::string* error = nullptr);
 
 }  // namespace fnw::settings

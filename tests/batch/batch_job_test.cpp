@@ -540,8 +540,63 @@ TEST(BatchRun, FailedSaveShowsInItsFilesLine) {
   EXPECT_EQ(log.rfind("1. a.jpg  \r\n2. b.jpg 【自動回転】　書き込みできません。", 0), 0u) << log;
   const std::string tail = " \r\n--- 終了 ---\r\n";
   EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
+  // The reason of the failed write stays on the file's line: three lines,
+  // no other break.
+  std::size_t breaks = 0;
+  for (std::size_t at = log.find('\n'); at != std::string::npos; at = log.find('\n', at + 1)) {
+    ++breaks;
+    EXPECT_EQ(log[at - 1], '\r') << log;
+  }
+  EXPECT_EQ(breaks, 3u) << log;
+  EXPECT_NE(log.find("書き込みできません。 cannot write "), std::string::npos) << log;
   EXPECT_EQ(s.failed, 1);
   EXPECT_TRUE(fs::exists(f.out + "/a.jpg"));
+}
+
+// A file cut off in its scan and one with stray bytes between segments are
+// still saved (the missing part mid-grey), but the reader's warning shows in
+// their lines, once, whether the file takes one pass or two, by rows or
+// whole; the empty file fails as before.
+TEST(BatchRun, DamagedFilesSayWhatTheReaderFound) {
+  const std::vector<uint8_t> good = test::readFile(fixture("s2x2_320x240.jpg"));
+  struct Recipe {
+    const char* what;
+    void (*set)(BatchChoices&);
+  } recipes[] = {
+      {"plain save", [](BatchChoices&) {}},
+      {"grey", [](BatchChoices& c) { c.grey = true; }},
+      {"progressive", [](BatchChoices& c) { c.progressive = true; }},
+      {"grey, then a crop",
+       [](BatchChoices& c) {
+         c.grey = true;
+         c.crop = true;
+         c.cropLeft = c.cropTop = "0";
+         c.cropWidth = c.cropHeight = "64";
+       }},
+  };
+  for (const Recipe& r : recipes) {
+    SCOPED_TRACE(r.what);
+    Folders f;
+    test::writeFile(f.in + "/a.jpg", test::truncatedInScan(good));
+    test::writeFile(f.in + "/b.jpg", test::bytesBetweenSegments(good));
+    test::writeFile(f.in + "/c.jpg", {});
+    BatchChoices c = choicesFor(f);
+    r.set(c);
+    RecordingHost host;
+    const BatchSummary s = runJob(c, host, 2);
+    const std::string log = host.log();
+    EXPECT_EQ(log.rfind("1. a.jpg データが中断しています \r\n"
+                        "2. b.jpg 余分なデータを無視しました \r\n"
+                        "3. c.jpg ",
+                        0),
+              0u)
+        << log;
+    const std::string tail = " \r\n--- 終了 ---\r\n";
+    EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
+    EXPECT_EQ(s.failed, 1);
+    EXPECT_TRUE(fs::exists(f.out + "/a.jpg"));
+    EXPECT_TRUE(fs::exists(f.out + "/b.jpg"));
+  }
 }
 
 }  // namespace

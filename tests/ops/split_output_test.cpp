@@ -25,7 +25,10 @@ using test::fixture;
 using test::run;
 using test::tempDir;
 
-const char* kHead = "<html>\n<head>\n<title>";
+// The page declares its encoding before the title: without it a browser that
+// does not guess shows a Japanese title as mojibake.
+const char* kHead =
+    "<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\n<title>";
 const char* kTable =
     "<table border=\"0\" cellspacing=\"0\" cellpadding=\"0\">\n<tr>\n<td></td>\n";
 const char* kTail = "</tr>\n</table>\n</body>\n</html>\n";

@@ -218,5 +218,89 @@ TEST(AtomicFileWriter, FailuresSayWhyAndLeaveNoTrace) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// What may be read and what may be replaced.
+
+// Only a regular file is read. A pipe without a writer used to hold the
+// reader for ever; each case runs in a child with an alarm, so a hang fails
+// the test instead of stalling it. Run as an ordinary user, like every
+// program run.
+TEST(FileIo, OnlyRegularFilesAreReadAndNothingWaits) {
+  const std::string dir = test::tempDir();
+  test::handToOrdinaryUser(dir);
+  const std::string fifo = dir + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  test::handToOrdinaryUser(fifo);
+  struct Case {
+    const char* what;
+    std::string path;
+  } cases[] = {{"a pipe", fifo}, {"a device", "/dev/zero"}, {"a folder", dir}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int status = test::runAsOrdinaryUser(
+        [&] {
+          std::vector<uint8_t> out{1};
+          const auto read = platform::readWholeFile(c.path, out, 2);
+          return read == platform::ReadStatus::CannotRead && out.empty() ? 0 : 1;
+        },
+        10);
+    EXPECT_EQ(status, 0);
+  }
+}
+
+// A size limit refuses a larger file unread; one at the limit is read.
+TEST(FileIo, SizeLimitRefusesALargerFileUnread) {
+  const std::string path = test::tempDir() + "/f";
+  test::writeFile(path, kBytes);
+  std::vector<uint8_t> out;
+  EXPECT_EQ(platform::readWholeFile(path, out, 0, kBytes.size()), platform::ReadStatus::Ok);
+  EXPECT_EQ(out, kBytes);
+  EXPECT_EQ(platform::readWholeFile(path, out, 0, kBytes.size() - 1), platform::ReadStatus::TooLarge);
+  EXPECT_TRUE(out.empty());
+}
+
+// A file its user may not write is not replaced, though the folder would let
+// the rename do it: refused when the writer opens, or, when the permission
+// goes while the contents are written, when it commits. Nothing is left
+// behind either way. A file the user may write is replaced as before.
+TEST(AtomicFileWriter, ReadOnlyTargetIsLeftAlone) {
+  const std::vector<uint8_t> old = {7, 7, 7};
+  struct Case {
+    const char* what;
+    mode_t before;      // mode when the writer opens
+    mode_t atCommit;    // mode when it commits
+    bool replaced;
+  } cases[] = {
+      {"read-only from the start", 0444, 0444, false},
+      {"made read-only while writing", 0644, 0444, false},
+      {"writable", 0644, 0644, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = test::tempDir();
+    const std::string path = dir + "/Fennaway.ini";
+    test::writeFile(path, old);
+    ASSERT_EQ(::chmod(path.c_str(), c.before), 0);
+    test::handToOrdinaryUser(dir);
+    test::handToOrdinaryUser(path);
+    const int status = test::runAsOrdinaryUser([&] {
+      platform::AtomicFileWriter file;
+      std::string error;
+      if (!file.open(path, &error)) return error.find("Permission denied") != std::string::npos ? 10 : 1;
+      if (!file.write(kBytes.data(), kBytes.size())) return 2;
+      if (::chmod(path.c_str(), c.atCommit) != 0) return 3;
+      if (!file.commit(&error)) return error.find("Permission denied") != std::string::npos ? 11 : 4;
+      return 0;
+    });
+    if (c.replaced) {
+      EXPECT_EQ(status, 0);
+    } else {
+      EXPECT_EQ(status, c.before == 0444 ? 10 : 11);
+    }
+    EXPECT_EQ(test::readFile(path), c.replaced ? kBytes : old);
+    EXPECT_EQ(listing(dir), "Fennaway.ini\n");
+  }
+}
+
 }  // namespace
 }  // namespace fnw

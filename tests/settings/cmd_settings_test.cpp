@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -77,6 +80,51 @@ TEST(CliSettings, MissingFilePrintsEveryWrittenKeyWithDefaults) {
 TEST(CliSettings, RejectsUnknownArguments) {
   EXPECT_EQ(run(std::string(FNW_CLI_PATH) + " settings --bogus 2>/dev/null"), 2);
   EXPECT_EQ(run(std::string(FNW_CLI_PATH) + " settings --ini 2>/dev/null"), 2);
+}
+
+// Run by an ordinary user, a settings file that is a pipe or far too large
+// is refused at once: the defaults are printed, a huge file is named with the
+// reason, and both are left as they are. (The huge file is sparse: it costs
+// no disk, but reading it used to take its size in memory several times.)
+TEST(CliSettings, PipeAndHugeFileGiveTheDefaults) {
+  const std::string dir = tempDir();
+  handToOrdinaryUser(dir);
+  const std::string fifo = dir + "/fifo.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  const std::string huge = dir + "/huge.ini";
+  writeFile(huge, {'\n'});
+  ASSERT_EQ(::truncate(huge.c_str(), off_t{100} << 20), 0);
+  const std::string defaults = [] {
+    std::string out;
+    run(std::string("cd / && ") + FNW_CLI_PATH + " settings --ini /nonexistent/none.ini", &out);
+    return out;
+  }();
+  struct Case {
+    std::string path;
+    const char* message;
+  } cases[] = {{fifo, ""}, {huge, "大きすぎて読めません\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string errors = dir + "/errors";
+    std::string out;
+    EXPECT_EQ(run("cd / && timeout 20 " + asOrdinaryUser() + FNW_CLI_PATH + " settings --ini '" + c.path +
+                      "' 2>'" + errors + "'",
+                  &out),
+              0);
+    const auto err = readFile(errors);
+    const std::string stderrText(err.begin(), err.end());
+    EXPECT_EQ(stderrText.rfind(c.message, 0), 0u) << stderrText;
+    if (*c.message == '\0') {
+      EXPECT_EQ(stderrText, "");
+    }
+    // The folder defaults follow the current folder, "/" in both runs.
+    EXPECT_EQ(out, defaults);
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(::stat(huge.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, off_t{100} << 20);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <iterator>
+#include <vector>
 #include <string>
 
 #include "settings/ini_file.h"
@@ -172,6 +176,93 @@ TEST(SettingsStore, SaveFailuresAreReportedAndHarmNothing) {
   LoadSettings(back, path, "/start");
   EXPECT_EQ(back.FHTH, 42);
   EXPECT_EQ(back.DirTree, "");
+}
+
+// A settings file is small. One above the limit is not read (the defaults
+// apply and the user is told), and it is kept as it is: neither a save nor a
+// single key replaces it. One at the limit is an ordinary file.
+TEST(SettingsStore, FileAboveTheSizeLimitIsRefusedAndKept) {
+  const std::string head = "[User]\r\nProgress=1\r\n";
+  for (const std::size_t size : {kMaxIniBytes, kMaxIniBytes + 1}) {
+    const bool refused = size > kMaxIniBytes;
+    SCOPED_TRACE(size);
+    const std::string path = test::tempDir() + "/Fennaway.ini";
+    std::string text = head + std::string(size - head.size(), '\n');
+    test::writeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+
+    Settings s;
+    std::string problem;
+    EXPECT_EQ(LoadSettings(s, path, "/start", &problem), !refused);
+    EXPECT_EQ(s.Progress, refused ? 0 : 1);
+    EXPECT_EQ(s.SrcDir, "/start");
+    if (refused) {
+      EXPECT_EQ(problem.rfind("大きすぎて読めません\n" + path + ": ", 0), 0u) << problem;
+      std::string error;
+      EXPECT_FALSE(SaveSettings(s, path, &error));
+      EXPECT_FALSE(error.empty());
+      EXPECT_FALSE(writePrivateProfileString("User", "Progress", "0", path, &error));
+      EXPECT_EQ(fileText(path), text);
+    } else {
+      EXPECT_TRUE(problem.empty());
+      EXPECT_TRUE(SaveSettings(s, path));
+    }
+  }
+}
+
+// Making the file read-only is how a user freezes the settings: a save as
+// that user fails with the reason and leaves the file as it was, though the
+// folder would allow the rename. A writable file is saved as before.
+TEST(SettingsStore, ReadOnlyFileIsNotRewritten) {
+  const std::string before = "[User]\r\nProgress=1\r\n";
+  for (const mode_t mode : {mode_t{0444}, mode_t{0644}}) {
+    const bool readOnly = mode == 0444;
+    SCOPED_TRACE(readOnly ? "read-only" : "writable");
+    const std::string dir = test::tempDir();
+    const std::string path = dir + "/Fennaway.ini";
+    test::writeFile(path, std::vector<uint8_t>(before.begin(), before.end()));
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    test::handToOrdinaryUser(dir);
+    test::handToOrdinaryUser(path);
+    const int status = test::runAsOrdinaryUser([&] {
+      Settings s;
+      LoadSettings(s, path, "/start");
+      if (s.Progress != 1) return 1;
+      s.Progress = 0;
+      std::string error;
+      if (SaveSettings(s, path, &error)) return 0;
+      return error.find("Permission denied") != std::string::npos ? 10 : 2;
+    });
+    EXPECT_EQ(status, readOnly ? 10 : 0);
+    const std::string after = fileText(path);
+    if (readOnly) {
+      EXPECT_EQ(after, before);
+    } else {
+      EXPECT_NE(after.find("Progress=0"), std::string::npos) << after;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+  }
+}
+
+// A pipe named as the settings file is neither waited on nor replaced: the
+// defaults apply, silently as for any unreadable file, and a save refuses.
+TEST(SettingsStore, PipeIsNeitherReadNorReplaced) {
+  const std::string dir = test::tempDir();
+  const std::string path = dir + "/Fennaway.ini";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);
+  test::handToOrdinaryUser(dir);
+  test::handToOrdinaryUser(path);
+  const int status = test::runAsOrdinaryUser(
+      [&] {
+        Settings s;
+        std::string problem;
+        if (!LoadSettings(s, path, "/start", &problem) || s.MFRight != 640) return 1;
+        return SaveSettings(s, path) ? 2 : 0;
+      },
+      10);
+  EXPECT_EQ(status, 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace
