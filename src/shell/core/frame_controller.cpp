@@ -95,7 +95,9 @@ bool FrameController::openDocument(const std::string& path, bool fromDisk, bool 
     // Another kind of file is made current but shows no picture.
     doc.image = OpenImage{};
   }
-  if (!ok) doc.image.bitmap = PixelImage{};
+  // A stream that does not decode leaves no picture: its header facts (or
+  // the previous picture's size) must not make the commands think one is open.
+  if (!ok) doc.image = OpenImage{};
   state_.lines.reset(state_.width(), state_.height(), state_.mcuWidth(), state_.mcuHeight());
   if (ok && resetView) host_.setTitle(windowTitle(doc.path, doc.image));
   host_.pictureChanged(resetView);
@@ -143,9 +145,14 @@ bool FrameController::brightnessStart() {
   leaveMode(false, true, true);
   state_.mode = EditMode::Brightness;
   const bool ok = busy(literal::kProcessing, [&] { return brightnessBegin(state_.doc, sink_); });
-  if (ok) afterPass(false);
+  if (!ok) {
+    // Without the kept DC values the slider has nothing to shift from.
+    leaveMode(false, false, true);
+    return false;
+  }
+  afterPass(false);
   host_.redraw(false);
-  return ok;
+  return true;
 }
 
 bool FrameController::brightnessApply(int value) {
@@ -236,8 +243,13 @@ void FrameController::date(bool shrink) {
   }
   host_.setStatus(dateSizeStatus(settings_.DateSize));
   leaveMode(false, false, false);
-  placeDate();
-  host_.redraw(false);
+  if (placeDate()) {
+    host_.redraw(false);
+  } else {
+    // Nothing to place (the message is out): as after Esc, a date started
+    // from crop mode gives the crop back.
+    endPlacement();
+  }
 }
 
 void FrameController::endPlacement() {
