@@ -303,6 +303,30 @@ TEST_F(Frame, MissingFileEmptiesTheDocument) {
   EXPECT_EQ(indexOf(host.events, "picture:reset"), -1);
 }
 
+TEST_F(Frame, FolderNamedLikeAPictureIsNotFound) {
+  open(fixture("s2x2_127x93.jpg"));
+  const std::string folder = test::tempDir() + "/album.jpg";
+  fs::create_directory(folder);
+  frame.openPath(folder);
+  EXPECT_EQ(sink.messages, std::vector<std::string>{std::string(kNotFound)});
+  EXPECT_EQ(host.titles, std::vector<std::string>{"Fennaway"});
+  EXPECT_TRUE(st().doc.path.empty());
+  EXPECT_FALSE(frame.facts().pictureOpen);
+}
+
+TEST_F(Frame, DecodingTheStreamAgainKeepsTitleAndView) {
+  open(fixture("s2x2_127x93.jpg"));
+  const PixelImage picture = st().doc.image.bitmap;
+  st().doc.rotated = true;
+  EXPECT_TRUE(frame.openDocument(st().doc.path, false, false));
+  EXPECT_EQ(st().doc.image.bitmap.bytes, picture.bytes);
+  EXPECT_FALSE(st().doc.rotated);
+  EXPECT_TRUE(host.titles.empty());
+  EXPECT_EQ(host.pictures, std::vector<bool>{false});
+  EXPECT_EQ(host.statuses, std::vector<std::string>{""});  // nothing read from disk
+  EXPECT_FALSE(host.busy);
+}
+
 TEST_F(Frame, OtherExtensionIsMadeCurrentWithoutPictureOrNewTitle) {
   open(fixture("s2x2_127x93.jpg"));
   // JPEG content behind a png name: the name decides.
@@ -907,6 +931,44 @@ TEST_F(Frame, SaveWritesTheSavedOptions) {
   ASSERT_EQ(host.titles.size(), 1u);
   EXPECT_NE(host.titles[0].find("[YCbCr : 16x16  PO]"), std::string::npos) << host.titles[0];
   EXPECT_EQ(test::djpegPixels(out), test::djpegPixels(fixture("s2x2_127x93.jpg")));
+}
+
+// A turned picture is upright in its pixels, so the saved file says so;
+// otherwise the camera's orientation stays unless the settings reset it.
+TEST_F(Frame, SavedFileResetsTheOrientationAfterATurn) {
+  struct Case {
+    const char* name;
+    int choice;  // -1: no turn
+    bool resetSetting;
+    bool passAfter;  // another pass between the turn and the save
+    int orientation;
+  } cases[] = {
+      {"untouched", -1, false, false, 6},
+      {"setting", -1, true, false, 1},
+      {"turned", 2, false, false, 1},
+      {"turned, then brightness", 2, false, true, 1},
+      {"brightness only", -1, false, true, 6},
+  };
+  const std::string dir = test::tempDir();
+  for (const Case& c : cases) {
+    open(fixture("exif_o6_date.jpg"));
+    ASSERT_EQ(st().doc.image.exif.orientation, 6);
+    if (c.choice >= 0) {
+      ASSERT_TRUE(frame.rotateColour(c.choice, ColourFlags::None));
+    }
+    if (c.passAfter) {
+      ASSERT_TRUE(frame.brightnessStart());
+      frame.brightnessConfirm();
+    }
+    SaveOptions o;
+    o.resetOrientationSetting = c.resetSetting;
+    const std::string out = dir + "/o.jpg";
+    ASSERT_TRUE(save(out, o)) << c.name;
+    frame.openPath(out);
+    EXPECT_EQ(st().doc.image.exif.orientation, c.orientation) << c.name;
+    EXPECT_FALSE(st().doc.image.exif.date.empty()) << c.name;
+    fs::remove(out);
+  }
 }
 
 TEST_F(Frame, SaveToAFolderThatCannotBeMadeFails) {
