@@ -10,6 +10,7 @@
 #include <set>
 
 #include "ops/date_stamp.h"
+#include "ops/paste_command.h"
 #include "ops/paste_pixels.h"
 #include "res/string_table.h"
 #include "test_support.h"
@@ -679,6 +680,44 @@ TEST_F(Frame, FinishedPasteChangesOnlyTheBlocksItTouches) {
     EXPECT_LT(meanDistance(after, c.at, c.r, c.g, c.b), 16) << c.file;
     EXPECT_TRUE(host.cropStarts.empty());
   }
+}
+
+// The pass gets the corner colour as transparent only while transparency is
+// on: the result matches the paste op run with that colour, and the two
+// choices give different pictures.
+TEST_F(Frame, FinishedPasteUsesTheCornerColourOnlyWhenTransparent) {
+  // A red square on a white ground: the ground is the corner colour.
+  PixelImage picture = solid(24, 24, 255, 255, 255);
+  for (int y = 8; y < 16; ++y)
+    for (int x = 8; x < 16; ++x) {
+      picture.row(y)[3 * x] = 0;
+      picture.row(y)[3 * x + 1] = 0;
+    }
+  std::vector<uint8_t> results[2];
+  for (int transparent = 0; transparent < 2; ++transparent) {
+    open(fixture("s1x1_127x93.jpg"));
+    Document reference = st().doc;
+    settings.InsTrnBG = transparent;
+    frame.paste(picture);
+    st().placement.x = 32;
+    st().placement.y = 24;
+    ASSERT_TRUE(frame.finishPlacement());
+    CollectingSink refSink;
+    ASSERT_TRUE(pasteIntoDocument(reference, {picture}, {{32, 24, 56, 48}},
+                                  transparent ? 0xFFFFFFu : kNoTransparency, false, refSink));
+    EXPECT_EQ(st().doc.image.jpegBuffer, reference.image.jpegBuffer) << transparent;
+    results[transparent] = st().doc.image.jpegBuffer;
+  }
+  EXPECT_NE(results[0], results[1]);
+  // Space during placement turns transparency off again.
+  open(fixture("s1x1_127x93.jpg"));
+  settings.InsTrnBG = 1;
+  frame.paste(picture);
+  st().placement.toggleTransparency();
+  st().placement.x = 32;
+  st().placement.y = 24;
+  ASSERT_TRUE(frame.finishPlacement());
+  EXPECT_EQ(st().doc.image.jpegBuffer, results[0]);
 }
 
 TEST_F(Frame, DroppedPasteLeavesThePictureAlone) {
