@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "ops/date_imprint.h"
@@ -29,6 +31,17 @@ std::string extensionOf(const std::string& path) {
 }
 
 bool pasteColour(ColourType t) { return t == ColourType::YCbCr || t == ColourType::Grey; }
+
+// Whether `path` names a file that opens for reading: a folder (even one
+// named like a picture) does not.
+bool readableFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  return regular;
+}
 
 }  // namespace
 
@@ -74,7 +87,7 @@ void FrameController::leaveMode(bool cropBar, bool brightnessBar, bool forgetCro
 
 bool FrameController::openDocument(const std::string& path, bool fromDisk, bool resetView) {
   Document& doc = state_.doc;
-  if (fromDisk && ::access(path.c_str(), R_OK) != 0) {
+  if (fromDisk && !readableFile(path)) {
     sink_.report(kFileNotFound);
     doc.path.clear();
     doc.image = OpenImage{};
@@ -95,7 +108,9 @@ bool FrameController::openDocument(const std::string& path, bool fromDisk, bool 
     // Another kind of file is made current but shows no picture.
     doc.image = OpenImage{};
   }
-  if (!ok) doc.image.bitmap = PixelImage{};
+  // A stream that does not decode leaves no picture: its header facts (or
+  // the previous picture's size) must not make the commands think one is open.
+  if (!ok) doc.image = OpenImage{};
   state_.lines.reset(state_.width(), state_.height(), state_.mcuWidth(), state_.mcuHeight());
   if (ok && resetView) host_.setTitle(windowTitle(doc.path, doc.image));
   host_.pictureChanged(resetView);
@@ -143,9 +158,14 @@ bool FrameController::brightnessStart() {
   leaveMode(false, true, true);
   state_.mode = EditMode::Brightness;
   const bool ok = busy(literal::kProcessing, [&] { return brightnessBegin(state_.doc, sink_); });
-  if (ok) afterPass(false);
+  if (!ok) {
+    // Without the kept DC values the slider has nothing to shift from.
+    leaveMode(false, false, true);
+    return false;
+  }
+  afterPass(false);
   host_.redraw(false);
-  return ok;
+  return true;
 }
 
 bool FrameController::brightnessApply(int value) {
@@ -236,8 +256,13 @@ void FrameController::date(bool shrink) {
   }
   host_.setStatus(dateSizeStatus(settings_.DateSize));
   leaveMode(false, false, false);
-  placeDate();
-  host_.redraw(false);
+  if (placeDate()) {
+    host_.redraw(false);
+  } else {
+    // Nothing to place (the message is out): as after Esc, a date started
+    // from crop mode gives the crop back.
+    endPlacement();
+  }
 }
 
 void FrameController::endPlacement() {
