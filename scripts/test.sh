@@ -5,7 +5,7 @@
 # run) of the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh test
 jobs=$(nproc)
 
 # The options are given, not left to the cache: the demo script builds the

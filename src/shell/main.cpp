@@ -36,18 +36,25 @@ int main(int argc, char** argv) {
   const std::string iniPath =
       parser.isSet(ini) ? parser.value(ini).toStdString() : fnw::settings::defaultIniPath();
   fnw::settings::Settings settings;
-  fnw::settings::LoadSettings(settings, iniPath, fnw::platform::currentFolder());
+  std::string problem;
+  const bool loaded =
+      fnw::settings::LoadSettings(settings, iniPath, fnw::platform::currentFolder(), &problem);
 
   int status = 0;
   {
     fnw::shell::CMainFrame frame(settings);
     frame.show();
+    if (!loaded && !problem.empty()) {
+      QMessageBox::warning(&frame, QStringLiteral("Fennaway"), QString::fromStdString(problem));
+    }
     const QStringList files = parser.positionalArguments();
     if (!files.isEmpty()) frame.openPath(files.front());
     status = QApplication::exec();
   }
+  // A file refused at start (too large to be settings) is left as it is;
+  // the user has been told.
   std::string error;
-  if (!fnw::settings::SaveSettings(settings, iniPath, &error)) {
+  if (loaded && !fnw::settings::SaveSettings(settings, iniPath, &error)) {
     QMessageBox::warning(nullptr, QStringLiteral("Fennaway"), QString::fromStdString(error));
   }
   return status;
