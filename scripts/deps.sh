@@ -7,7 +7,7 @@ pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev l
       libjpeg-turbo-progs imagemagick libimage-exiftool-perl
       qt6-base-dev libqt6svg6 fonts-noto-cjk xvfb xdotool x11-utils)
 # "test": also what only the tests use (a browser to look at the split page).
-[ "${1:-}" = test ] && pkgs+=(chromium)
+if [ "${1:-}" = test ]; then pkgs+=(chromium); fi
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
