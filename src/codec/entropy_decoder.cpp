@@ -117,6 +117,7 @@ bool EntropyDecoder::startScan() {
   predictor_.fill(0);
   eobRun_ = 0;
   br_.resetForScan();
+  ++ctx_.work.scansDecoded;
   restartsLeft_ = ctx_.restartInterval;
   return true;
 }
@@ -178,6 +179,7 @@ bool EntropyDecoder::processRestart() {
 }
 
 bool EntropyDecoder::decodeMcu(int16_t* const* blocks, bool skip) {
+  ++ctx_.work.mcusDecoded;
   if (ctx_.restartInterval != 0) {
     if (restartsLeft_ == 0) processRestart();
     --restartsLeft_;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "codec/decode_work.h"
 #include "codec/jpeg_frame.h"
 #include "codec/message_sink.h"
 #include "codec/open_image.h"
@@ -58,6 +59,8 @@ struct ReaderContext {
   void reportError() {
     if (errorCode != 0) sink.report(errorCode);
   }
+
+  DecodeWork work;
 
   // Told, now and then while scans are decoded, that no byte before the
   // given offset will be read again (unset: nobody asks).
