@@ -331,7 +331,10 @@ void EntropyDecoder::decodeAcRefine(int16_t* block) {
         }
         ++k;
       }
-      if (value != 0 && k <= 63) block[kZigzagToNatural[static_cast<std::size_t>(k)]] = static_cast<int16_t>(value);
+      // Damaged data can run the walk one past the band's end (k <= 64);
+      // the new value then lands where the zig-zag table's tail sends it
+      // (position 63 for k = 64), as the reference decoder places it.
+      if (value != 0) block[kZigzagToNatural[static_cast<std::size_t>(k)]] = static_cast<int16_t>(value);
     }
   }
   if (eobRun_ > 0) {
