@@ -384,7 +384,7 @@ bool Decoder::run() {
   // 12. A single-scan stream must end here.
   if (!multiScan_) {
     entropy_.finishScan();
-    int r = readMarkers(ctx_);
+    int r = readMarkersAfterScan(ctx_);
     if (r == kMarkersScan) {
       ctx_.setError(msg::kStraySos);
       return false;

@@ -137,6 +137,14 @@ bool EntropyDecoder::checkProgression() {
   return ok;
 }
 
+bool EntropyDecoder::progressionComplete() const {
+  if (!ctx_.frame.progressive) return true;
+  for (const auto& bits : coefBits_)
+    for (int b : bits)
+      if (b != 0) return false;
+  return true;
+}
+
 bool EntropyDecoder::processRestart() {
   ctx_.discarded += br_.discardBuffered();
   const int expected = ctx_.nextRestart;

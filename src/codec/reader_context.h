@@ -31,6 +31,9 @@ struct ReaderContext {
   bool sofSeen = false;
   bool eoiReached = false;
   std::size_t discarded = 0;  // bytes skipped while searching (warning 255)
+  // The data ended inside a marker segment or while a marker was sought: a
+  // cut file rather than a malformed one.
+  bool dataRanOut = false;
   int nextRestart = 0;
 
   bool jfifSeen = false;
