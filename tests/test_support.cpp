@@ -152,11 +152,36 @@ Bmp readBmp(const std::string& path) {
   return bmp;
 }
 
-Bmp djpegBmp(const std::string& jpegPath, const std::string& extraArgs) {
+namespace {
+
+// djpeg -bmp run with `environment` in front; accepted when its exit status
+// is at most `worstStatus` (2: it warned).
+Bmp runDjpegBmp(const std::string& environment, const std::string& jpegPath, const std::string& extraArgs,
+                int worstStatus) {
   std::string out = tempDir() + "/djpeg.bmp";
-  std::string cmd = "djpeg -bmp " + extraArgs + " -outfile '" + out + "' '" + jpegPath + "' 2>/dev/null";
-  if (run(cmd) != 0) return {};
+  std::remove(out.c_str());
+  std::string cmd = environment + "djpeg -bmp " + extraArgs + " -outfile '" + out + "' '" + jpegPath + "' 2>/dev/null";
+  const int status = run(cmd);
+  if (status < 0 || status > worstStatus) return {};
   return readBmp(out);
+}
+
+}  // namespace
+
+Bmp djpegBmp(const std::string& jpegPath, const std::string& extraArgs) {
+  return runDjpegBmp("", jpegPath, extraArgs, 0);
+}
+
+Bmp portableDjpegBmp(const std::string& jpegPath, const std::string& extraArgs) {
+  return runDjpegBmp("JSIMD_FORCENONE=1 ", jpegPath, extraArgs, 2);
+}
+
+std::vector<uint8_t> jpegtranCopy(const std::string& jpegPath) {
+  std::string out = tempDir() + "/jpegtran.jpg";
+  std::remove(out.c_str());
+  const int status = run("jpegtran -copy none -outfile '" + out + "' '" + jpegPath + "' 2>/dev/null");
+  if (status < 0 || status > 2) return {};
+  return readFile(out);
 }
 
 std::string djpegPixels(const std::string& jpegPath) {

@@ -55,6 +55,15 @@ Bmp readBmp(const std::string& path);
 // djpeg's BMP output for a file (with -rgb for greyscale pictures).
 Bmp djpegBmp(const std::string& jpegPath, const std::string& extraArgs = "");
 
+// The same from the portable reference decoder (djpeg without its SIMD
+// code, which treats damaged data differently), also when djpeg warned.
+Bmp portableDjpegBmp(const std::string& jpegPath, const std::string& extraArgs = "");
+
+// jpegtran's lossless copy of a file (its coefficients as libjpeg reads
+// them, written as a fresh stream), also when it warned; empty when it
+// refused the file.
+std::vector<uint8_t> jpegtranCopy(const std::string& jpegPath);
+
 // djpeg's PNM output for a file (PPM, or PGM for greyscale), byte for byte;
 // works for every colour space. Empty when djpeg fails.
 std::string djpegPixels(const std::string& jpegPath);

@@ -44,6 +44,7 @@ bool readCoefficients(const uint8_t* data, std::size_t size, MessageSink& sink, 
   out.adobeTransform = ctx.adobeTransform;
   out.errorCode = ctx.errorCode;
   out.outOfMemory = outOfMemory;
+  out.work = ctx.work;
   if (!ok) {
     out.planes.clear();
     return false;

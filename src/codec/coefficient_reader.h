@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "codec/decode_work.h"
 #include "codec/jpeg_frame.h"
 #include "codec/message_sink.h"
 #include "codec/open_image.h"
@@ -31,6 +32,7 @@ struct CoefficientImage {
   int errorCode = 0;  // first reader code (warnings included), 0 when none
   // The read failed for want of memory (the reader itself sets no code then).
   bool outOfMemory = false;
+  DecodeWork work;  // what the read cost, also when it failed
 };
 
 // Decodes every scan of the stream until EOI. Returns false when the stream

@@ -156,6 +156,7 @@ bool Decoder::produceImcuRow(int m) {
   const bool rowNeeded = !thumbnail || neededMcuRows_[static_cast<std::size_t>(m)];
   if (multiScan_) {
     if (!rowNeeded) return true;
+    ctx_.work.mcusWalked += static_cast<uint64_t>(frame_.mcusPerRow);
     for (std::size_t ci = 0; ci < frame_.components.size(); ++ci) {
       const FrameComponent& c = frame_.components[ci];
       for (int by = 0; by < c.v; ++by) {
@@ -185,6 +186,7 @@ bool Decoder::produceImcuRow(int m) {
       int row = m * c.v + by;
       if (row >= c.heightInBlocks) break;
       for (int bx = 0; bx < c.widthInBlocks; ++bx) {
+        ++ctx_.work.mcusWalked;
         std::memset(mcu.data(), 0, 64 * sizeof(int16_t));
         if (!entropy_.scanDataEnded() && !entropy_.decodeMcu(ptrs.data(), skip)) return false;
         if (!rowNeeded) continue;
@@ -196,6 +198,7 @@ bool Decoder::produceImcuRow(int m) {
   }
 
   for (int mx = 0; mx < frame_.mcusPerRow; ++mx) {
+    ++ctx_.work.mcusWalked;
     std::memset(mcu.data(), 0, static_cast<std::size_t>(64 * nBlocks) * sizeof(int16_t));
     if (!entropy_.scanDataEnded() && !entropy_.decodeMcu(ptrs.data(), skip)) return false;
     if (!rowNeeded) continue;
@@ -381,7 +384,7 @@ bool Decoder::run() {
   // 12. A single-scan stream must end here.
   if (!multiScan_) {
     entropy_.finishScan();
-    int r = readMarkers(ctx_);
+    int r = readMarkersAfterScan(ctx_);
     if (r == kMarkersScan) {
       ctx_.setError(msg::kStraySos);
       return false;

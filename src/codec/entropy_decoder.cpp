@@ -117,6 +117,7 @@ bool EntropyDecoder::startScan() {
   predictor_.fill(0);
   eobRun_ = 0;
   br_.resetForScan();
+  ++ctx_.work.scansDecoded;
   restartsLeft_ = ctx_.restartInterval;
   return true;
 }
@@ -134,6 +135,14 @@ bool EntropyDecoder::checkProgression() {
   }
   if (!ok) ctx_.setError(msg::kScanOrder);
   return ok;
+}
+
+bool EntropyDecoder::progressionComplete() const {
+  if (!ctx_.frame.progressive) return true;
+  for (const auto& bits : coefBits_)
+    for (int b : bits)
+      if (b != 0) return false;
+  return true;
 }
 
 bool EntropyDecoder::processRestart() {
@@ -178,6 +187,7 @@ bool EntropyDecoder::processRestart() {
 }
 
 bool EntropyDecoder::decodeMcu(int16_t* const* blocks, bool skip) {
+  ++ctx_.work.mcusDecoded;
   if (ctx_.restartInterval != 0) {
     if (restartsLeft_ == 0) processRestart();
     --restartsLeft_;
@@ -329,7 +339,10 @@ void EntropyDecoder::decodeAcRefine(int16_t* block) {
         }
         ++k;
       }
-      if (value != 0 && k <= 63) block[kZigzagToNatural[static_cast<std::size_t>(k)]] = static_cast<int16_t>(value);
+      // Damaged data can run the walk one past the band's end (k <= 64);
+      // the new value then lands where the zig-zag table's tail sends it
+      // (position 63 for k = 64), as the reference decoder places it.
+      if (value != 0) block[kZigzagToNatural[static_cast<std::size_t>(k)]] = static_cast<int16_t>(value);
     }
   }
   if (eobRun_ > 0) {

@@ -31,6 +31,12 @@ class EntropyDecoder {
   // End of a scan's data: bytes left unused count as discarded.
   void finishScan();
 
+  // Every coefficient of every component has been coded down to its last
+  // bit (progressive frames; sequential ones are judged by their scans'
+  // components). False when scans are missing, as in a file cut between two
+  // scans.
+  bool progressionComplete() const;
+
   // The scan's data has ended at a marker and no restart marker can resume
   // it: every later MCU of the scan decodes as nothing, so the caller may
   // stop walking them (a short file naming a large frame, or many scans of

@@ -71,7 +71,12 @@ int HuffmanDecoder::decodeSlow(BitReader& br, ReaderContext& ctx) const {
       return (idx >= 0 && idx < 256) ? symbols[static_cast<std::size_t>(idx)] : 0;
     }
   }
-  br.skip(16);
+  // No code of 16 bits or fewer matched, but the code is taken to be invalid
+  // only once its 17th bit has been read: those 17 bits are gone, so that
+  // the damaged data that follows decodes from the same bit as in the
+  // reference decoder.
+  br.ensure(17);
+  br.skip(17);
   ctx.setError(msg::kHuffmanCode);
   return 0;
 }

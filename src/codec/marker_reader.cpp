@@ -13,32 +13,52 @@ constexpr int kSOF0 = 0xC0, kSOF1 = 0xC1, kSOF2 = 0xC2, kDHT = 0xC4, kSOF9 = 0xC
               kDAC = 0xCC, kSOI = 0xD8, kEOI = 0xD9, kSOS = 0xDA, kDQT = 0xDB, kDNL = 0xDC,
               kDRI = 0xDD, kAPP0 = 0xE0, kAPP15 = 0xEF, kCOM = 0xFE, kTEM = 0x01;
 
+bool ranOut(ReaderContext& ctx) {
+  ctx.dataRanOut = true;
+  return false;
+}
+
+// False (the data ran out) unless n more bytes are there.
+bool have(ReaderContext& ctx, std::size_t n) { return ctx.bytesLeft() >= n || ranOut(ctx); }
+
 bool readByte(ReaderContext& ctx, int& v) {
-  if (ctx.pos >= ctx.end) return false;
+  if (!have(ctx, 1)) return false;
   v = ctx.data[ctx.pos++];
   return true;
 }
 
 bool read16(ReaderContext& ctx, int& v) {
-  if (ctx.end - ctx.pos < 2) return false;
+  if (!have(ctx, 2)) return false;
   v = (ctx.data[ctx.pos] << 8) | ctx.data[ctx.pos + 1];
   ctx.pos += 2;
   return true;
 }
 
+// False (the data ran out) when the segment of `length` is cut: it runs past
+// the end, or it reaches into the FF D9 that ends the stream. The open path
+// adds that EOI to every file, so a segment of a file cut short swallows it,
+// and its tail would be read as tables or scan parameters. A whole segment
+// at the very end of a stream without EOI is left to its reader.
+bool segmentFits(ReaderContext& ctx, int length) {
+  const std::size_t body = length >= 2 ? static_cast<std::size_t>(length - 2) : 0;
+  const std::size_t left = ctx.bytesLeft();
+  if (left >= body + 2) return true;
+  const bool endsInEoi = ctx.end >= 2 && ctx.data[ctx.end - 2] == 0xFF && ctx.data[ctx.end - 1] == 0xD9;
+  if (left >= body && !endsInEoi) return true;
+  return ranOut(ctx);
+}
+
 bool skipSegment(ReaderContext& ctx) {
   int length;
-  if (!read16(ctx, length)) return false;
-  std::size_t body = length >= 2 ? static_cast<std::size_t>(length - 2) : 0;
-  if (body > ctx.bytesLeft()) return false;
-  ctx.pos += body;
+  if (!read16(ctx, length) || !segmentFits(ctx, length)) return false;
+  ctx.pos += length >= 2 ? static_cast<std::size_t>(length - 2) : 0;
   return true;
 }
 
 bool readFrameHeader(ReaderContext& ctx, int marker) {
   int length, precision, height, width, count;
-  if (!read16(ctx, length) || !readByte(ctx, precision) || !read16(ctx, height) ||
-      !read16(ctx, width) || !readByte(ctx, count))
+  if (!read16(ctx, length) || !segmentFits(ctx, length) || !readByte(ctx, precision) ||
+      !read16(ctx, height) || !read16(ctx, width) || !readByte(ctx, count))
     return false;
   if (ctx.sofSeen) {
     ctx.setError(msg::kDuplicateSoi);
@@ -81,7 +101,7 @@ bool readScanHeader(ReaderContext& ctx) {
     ctx.setError(msg::kSosBeforeSof);
     return false;
   }
-  if (!readByte(ctx, n)) return false;
+  if (!segmentFits(ctx, length) || !readByte(ctx, n)) return false;
   if (n == 0 || n > kMaxScanComponents || length != 2 * n + 6) {
     ctx.setError(msg::kSosLength);
     return false;
@@ -120,12 +140,11 @@ bool readScanHeader(ReaderContext& ctx) {
 
 bool readHuffmanTables(ReaderContext& ctx) {
   int length;
-  if (!read16(ctx, length)) return false;
+  if (!read16(ctx, length) || !segmentFits(ctx, length)) return false;
   int remaining = length - 2;
   while (remaining > 16) {
     int index;
-    if (!readByte(ctx, index)) return false;
-    if (ctx.bytesLeft() < 16) return false;
+    if (!readByte(ctx, index) || !have(ctx, 16)) return false;
     std::array<uint8_t, 17> counts{};
     int total = 0;
     for (int i = 1; i <= 16; ++i) {
@@ -137,7 +156,7 @@ bool readHuffmanTables(ReaderContext& ctx) {
       ctx.setError(msg::kDhtValue);
       return false;
     }
-    if (ctx.bytesLeft() < static_cast<std::size_t>(total)) return false;
+    if (!have(ctx, static_cast<std::size_t>(total))) return false;
     HuffmanSpec spec;
     spec.counts = counts;
     std::memcpy(spec.symbols.data(), ctx.data + ctx.pos, static_cast<std::size_t>(total));
@@ -162,7 +181,7 @@ bool readHuffmanTables(ReaderContext& ctx) {
 
 bool readQuantTables(ReaderContext& ctx) {
   int length;
-  if (!read16(ctx, length)) return false;
+  if (!read16(ctx, length) || !segmentFits(ctx, length)) return false;
   int remaining = length - 2;
   while (remaining > 0) {
     int pqtq;
@@ -174,7 +193,7 @@ bool readQuantTables(ReaderContext& ctx) {
     }
     QuantValues values{};
     if (pqtq > 15) {
-      if (ctx.bytesLeft() < 128) return false;
+      if (!have(ctx, 128)) return false;
       for (int k = 0; k < 64; ++k) {
         values[kZigzagToNatural[static_cast<std::size_t>(k)]] =
             static_cast<uint16_t>((ctx.data[ctx.pos] << 8) | ctx.data[ctx.pos + 1]);
@@ -182,7 +201,7 @@ bool readQuantTables(ReaderContext& ctx) {
       }
       remaining -= 129;
     } else {
-      if (ctx.bytesLeft() < 64) return false;
+      if (!have(ctx, 64)) return false;
       for (int k = 0; k < 64; ++k) values[kZigzagToNatural[static_cast<std::size_t>(k)]] = ctx.data[ctx.pos++];
       remaining -= 65;
     }
@@ -203,7 +222,7 @@ bool readRestartInterval(ReaderContext& ctx) {
     ctx.setError(msg::kDriLength);
     return false;
   }
-  if (!read16(ctx, interval)) return false;
+  if (!segmentFits(ctx, length) || !read16(ctx, interval)) return false;
   ctx.restartInterval = interval;
   return true;
 }
@@ -311,7 +330,10 @@ int readMarkers(ReaderContext& ctx) {
       ctx.pendingMarker = 0;
     } else {
       marker = findNextMarker(ctx);
-      if (marker == 0) return kMarkersFailed;
+      if (marker == 0) {
+        ranOut(ctx);
+        return kMarkersFailed;
+      }
     }
 
     switch (marker) {
@@ -377,6 +399,14 @@ int readMarkers(ReaderContext& ctx) {
         return kMarkersFailed;
     }
   }
+}
+
+int readMarkersAfterScan(ReaderContext& ctx) {
+  const int r = readMarkers(ctx);
+  if (r != kMarkersFailed || !ctx.dataRanOut) return r;
+  ctx.setError(msg::kDataInterrupted);
+  ctx.eoiReached = true;  // nothing more is read
+  return kMarkersEnd;
 }
 
 bool validateFrame(ReaderContext& ctx) {

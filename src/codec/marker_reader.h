@@ -15,6 +15,11 @@ enum MarkerResult : int {
 // Handles every marker up to the next SOS or EOI.
 int readMarkers(ReaderContext& ctx);
 
+// readMarkers after a decoded scan. Data that runs out here (a file cut in
+// a later segment, or in the search for one) ends the stream as a
+// truncation: warning 228 and kMarkersEnd, so the picture so far is shown.
+int readMarkersAfterScan(ReaderContext& ctx);
+
 // Frame checks after the first SOS; fills the frame geometry.
 bool validateFrame(ReaderContext& ctx);
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "codec/decode_work.h"
 #include "codec/jpeg_frame.h"
 #include "codec/message_sink.h"
 #include "codec/open_image.h"
@@ -30,6 +31,9 @@ struct ReaderContext {
   bool sofSeen = false;
   bool eoiReached = false;
   std::size_t discarded = 0;  // bytes skipped while searching (warning 255)
+  // The data ended inside a marker segment or while a marker was sought: a
+  // cut file rather than a malformed one.
+  bool dataRanOut = false;
   int nextRestart = 0;
 
   bool jfifSeen = false;
@@ -58,6 +62,8 @@ struct ReaderContext {
   void reportError() {
     if (errorCode != 0) sink.report(errorCode);
   }
+
+  DecodeWork work;
 
   // Told, now and then while scans are decoded, that no byte before the
   // given offset will be read again (unset: nobody asks).

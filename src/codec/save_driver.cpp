@@ -106,6 +106,7 @@ int transcode(SaveRequest& request, const TransformHooks& hooks, MessageSink& si
   }
   const bool read =
       readCoefficients(stream.data(), stream.size(), readerSink, source, std::move(consumed));
+  request.readWork += source.work;
   const std::size_t inputSize = stream.size();
   // Part of it may be gone already: the stream goes whatever the outcome.
   if (releaseStream) std::vector<uint8_t>().swap(image.jpegBuffer);
@@ -216,6 +217,7 @@ int passCodeForReadFailure(int readerCode, const FrameInfo& frame) {
 bool runPass(SaveRequest& request, const TransformHooks& hooks, MessageSink& sink,
              int* errorCode) {
   if (errorCode) *errorCode = 0;
+  request.readWork = DecodeWork{};
   if (request.image == nullptr || request.image->jpegBuffer.empty()) return false;
 
   const bool toFile = request.op == EditOp::CropWrite || request.writeFile;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/decode_work.h"
 #include "codec/open_image.h"
 #include "codec/output_buffer.h"
 #include "codec/pixel_image.h"
@@ -135,6 +136,10 @@ struct SaveRequest {
   // A pass to a file hands its output to the file in pieces of about this
   // many bytes instead of holding it whole.
   std::size_t outputChunkBytes = OutputBuffer::kDefaultDrainThreshold;
+
+  // Filled in by the pass: the decoding its reading of the stream did (every
+  // read of it when a pass reads it twice), also when the pass failed.
+  DecodeWork readWork;
 };
 
 }  // namespace fnw

@@ -1,5 +1,6 @@
 #include "codec/scan_decoder.h"
 
+#include <algorithm>
 #include <array>
 
 #include "codec/marker_reader.h"
@@ -85,8 +86,16 @@ bool decodeAllScans(ReaderContext& ctx, EntropyDecoder& decoder, std::vector<Blo
       decoder.finishScan();
       if (!more) return false;
     }
-    int r = readMarkers(ctx);
-    if (r == kMarkersEnd) return true;
+    int r = readMarkersAfterScan(ctx);
+    if (r == kMarkersEnd) {
+      // EOI straight after a scan that leaves coefficients uncoded, or a
+      // component no scan named: the file was cut between two scans. (In
+      // DC-only mode the AC scans passed over count as missing too, but the
+      // search past their data has said 255 before.)
+      const bool everyComponent = std::find(seen.begin(), seen.end(), false) == seen.end();
+      if (!everyComponent || !decoder.progressionComplete()) ctx.setError(msg::kDataInterrupted);
+      return true;
+    }
     if (r != kMarkersScan) return false;
   }
 }

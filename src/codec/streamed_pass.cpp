@@ -74,11 +74,15 @@ void clearStrips(std::vector<BlockArray>& strips) {
 }
 
 // The scan being read row by row. Opening it again starts the same scan
-// afresh, for the second walk of a pass with optimised tables.
+// afresh, for the second walk of a pass with optimised tables. What the
+// reading cost is added to `tally` when the source goes.
 class RowSource {
  public:
-  RowSource(const std::vector<uint8_t>& stream, MessageSink& sink)
-      : ctx_(stream.data(), stream.size(), sink), decoder_(ctx_) {}
+  RowSource(const std::vector<uint8_t>& stream, MessageSink& sink, DecodeWork& tally)
+      : ctx_(stream.data(), stream.size(), sink), decoder_(ctx_), tally_(tally) {}
+  ~RowSource() { tally_ += ctx_.work; }
+  RowSource(const RowSource&) = delete;
+  RowSource& operator=(const RowSource&) = delete;
 
   // Reads up to the first scan; false unless it is the single sequential
   // scan of every component.
@@ -118,6 +122,7 @@ class RowSource {
  private:
   ReaderContext ctx_;
   EntropyDecoder decoder_;
+  DecodeWork& tally_;
   bool dataEnded_ = false;
 };
 
@@ -128,7 +133,7 @@ bool runByRows(SaveRequest& request, const TransformHooks& hooks, CollectingSink
 
   // Reader warnings never stop a pass (see the whole-picture pass).
   SilentSink readerSink;
-  auto reader = std::make_unique<RowSource>(stream, readerSink);
+  auto reader = std::make_unique<RowSource>(stream, readerSink, request.readWork);
   if (!reader->open()) return false;
   const ReaderContext& ctx = reader->context();
   const FrameInfo frame = ctx.frame;
@@ -208,7 +213,7 @@ bool runByRows(SaveRequest& request, const TransformHooks& hooks, CollectingSink
     if (!pipelineRows(writer.mcuRows(), slots, decodeRow, countRow) || !reader->finish(before)) {
       return false;
     }
-    reader = std::make_unique<RowSource>(stream, readerSink);
+    reader = std::make_unique<RowSource>(stream, readerSink, request.readWork);
     if (!reader->open() || reader->rows() != writer.mcuRows()) return false;
   }
   if (!writer.begin(code)) return false;

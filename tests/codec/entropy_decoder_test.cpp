@@ -2,11 +2,14 @@
 // progressive parameter checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "codec/open_picture.h"
+#include "decode_roads.h"
 #include "jpeg_segments.h"
 #include "res/string_table.h"
 #include "test_support.h"
@@ -180,6 +183,80 @@ TEST(EntropyDecoder, FlippedBytesNeverCrash) {
     }
     decode(g);
   }
+}
+
+// Invalid Huffman codes: two stuffed 0xFF data bytes (sixteen 1 bits, no
+// code of any standard or cjpeg-optimised table) written over the middle of
+// each scan's data. A code counts as invalid once its 17th bit is read, and
+// the damaged data after it must decode bit for bit as in the portable
+// reference decoder: the display bitmap as JSIMD_FORCENONE=1 djpeg writes
+// it, the coefficients (save passes, and DC-only thumbnails of the large
+// picture) as jpegtran copies them.
+struct DamagedFile {
+  const char* fixture;
+  bool grey;
+  bool display;  // compare the display bitmap (too slow for the large one)
+};
+
+const DamagedFile kDamagedFiles[] = {
+    {"s2x2_127x93.jpg", false, true}, {"s1x1_rst1.jpg", false, true},     {"s2x2_prog.jpg", false, true},
+    {"grey_prog.jpg", true, true},    {"large_444_prog.jpg", false, false},
+};
+
+// Offset of four bytes in [begin, end) near its middle with no 0xFF among
+// them or just before them; 0 when there is none.
+std::size_t damageSpot(const std::vector<uint8_t>& f, std::size_t begin, std::size_t end) {
+  for (std::size_t at = begin + (end - begin) / 2; at + 4 < end; ++at) {
+    bool clear = true;
+    for (std::size_t i = at - 1; i < at + 4; ++i) clear = clear && f[i] != 0xFF;
+    if (clear) return at;
+  }
+  return 0;
+}
+
+TEST(EntropyDecoder, InvalidHuffmanCodesDecodeAsThePortableReference) {
+  const std::string dir = test::tempDir();
+  int compared = 0;
+  for (const DamagedFile& d : kDamagedFiles) {
+    const std::vector<uint8_t> f = test::readFile(test::fixture(d.fixture));
+    std::size_t at = 0;
+    for (const test::Segment& s : test::splitSegments(f)) {
+      at += 2 + (s.hasLength ? 2 + s.body.size() : 0);
+      const std::size_t begin = at;
+      at += s.data.size();
+      if (s.marker != 0xDA || s.data.size() < 16) continue;
+      const std::size_t spot = damageSpot(f, begin, at);
+      if (spot == 0) continue;
+      std::vector<uint8_t> g = f;
+      const uint8_t ones[] = {0xFF, 0x00, 0xFF, 0x00};
+      std::copy(std::begin(ones), std::end(ones), g.begin() + static_cast<long>(spot));
+      const std::string trace = std::string(d.fixture) + " damaged at " + std::to_string(spot);
+      CoefficientImage ours;
+      if (test::coefficientRead(g, &ours).code != msg::kHuffmanCode) continue;  // every code still valid
+      const std::string path = dir + "/damaged.jpg";
+      test::writeFile(path, g);
+
+      if (d.display) {
+        const Result r = decode(g);
+        ASSERT_TRUE(r.ok) << trace;
+        const test::Bmp expected = test::portableDjpegBmp(path, d.grey ? "-rgb" : "");
+        ASSERT_GT(expected.width, 0) << trace;
+        EXPECT_TRUE(r.bitmap.bytes == expected.rows) << trace;
+      }
+      const std::vector<uint8_t> copy = test::jpegtranCopy(path);
+      if (!copy.empty()) {
+        CoefficientImage theirs;
+        ASSERT_TRUE(test::coefficientRead(copy, &theirs).ok) << trace;
+        EXPECT_EQ(test::firstBlockDifference(ours, theirs), "") << trace;
+        DecodeOutput thumb, reference;
+        test::thumbnailDecode(g, true, &thumb);
+        test::thumbnailDecode(copy, true, &reference);
+        EXPECT_TRUE(thumb.bitmap.bytes == reference.bitmap.bytes) << trace;
+      }
+      ++compared;
+    }
+  }
+  EXPECT_GE(compared, 15);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "codec/message_sink.h"
 #include "codec/open_picture.h"
 #include "codec/reader_context.h"
+#include "decode_roads.h"
 #include "jpeg_segments.h"
 #include "res/string_table.h"
 #include "test_support.h"
@@ -28,47 +28,10 @@ using test::Segment;
 using test::streamStart;
 using test::withEoi;
 using Segments = std::vector<Segment>;
-
-struct Outcome {
-  bool ok = false;
-  int code = 0;
-};
-
-Outcome displayDecode(const std::vector<uint8_t>& file, DecodeOutput* keep = nullptr) {
-  const std::vector<uint8_t> stream = withEoi(file);
-  CollectingSink sink;
-  ReaderContext ctx(stream.data(), stream.size(), sink);
-  DecodeOutput out;
-  Outcome o;
-  o.ok = decodeStream(ctx, true, nullptr, out);
-  o.code = ctx.errorCode;
-  if (keep != nullptr) *keep = std::move(out);
-  return o;
-}
-
-Outcome thumbnailDecode(const std::vector<uint8_t>& file, bool rowSkipping) {
-  const std::vector<uint8_t> stream = withEoi(file);
-  SilentSink sink;
-  ReaderContext ctx(stream.data(), stream.size(), sink);
-  ThumbnailRequest request;
-  request.useRowSkipping = rowSkipping;
-  DecodeOutput out;
-  Outcome o;
-  o.ok = decodeStream(ctx, true, &request, out);
-  o.code = ctx.errorCode;
-  return o;
-}
-
-Outcome coefficientRead(const std::vector<uint8_t>& file, CoefficientImage* keep = nullptr) {
-  const std::vector<uint8_t> stream = withEoi(file);
-  SilentSink sink;
-  CoefficientImage image;
-  Outcome o;
-  o.ok = readCoefficients(stream.data(), stream.size(), sink, image);
-  o.code = image.errorCode;
-  if (keep != nullptr) *keep = std::move(image);
-  return o;
-}
+using test::coefficientRead;
+using test::displayDecode;
+using test::Outcome;
+using test::thumbnailDecode;
 
 // A three-component frame whose only scan names the second component, while
 // the first names quantisation table 200, which nothing ever checks.
@@ -306,19 +269,20 @@ TEST(FuzzRegression, ExifWalkEndsOnBadPointersAndKeepsWhatItRead) {
 // rest of the scan decodes as nothing; walking its MCUs anyway made an 11 KB
 // file of 1,000 scans of an 8000 x 8000 frame take seconds (25 s of CPU
 // under the sanitizers), with restart markers expected after every MCU too.
+// Each scan's one data byte holds a handful of MCUs; the frame has a million.
 TEST(FuzzRegression, ManyShortScansOfALargeFrameStayCheap) {
+  constexpr int kScans = 1000;
   for (int restartInterval : {0, 1}) {
     SCOPED_TRACE(restartInterval);
-    const std::vector<uint8_t> file = manyShortScans(8000, 1000, restartInterval);
+    const std::vector<uint8_t> file = manyShortScans(8000, kScans, restartInterval);
     ASSERT_LT(file.size(), 12000u);
-    const std::clock_t start = std::clock();
     const Outcome o = coefficientRead(file);
-    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     EXPECT_TRUE(o.ok);
     // The data runs short in the first scan; with restarts the marker that
     // stops it is first met where a restart marker should be.
     EXPECT_EQ(o.code, restartInterval == 0 ? msg::kDataInterrupted : msg::kRestartMarker);
-    EXPECT_LT(seconds, 1.5);
+    EXPECT_EQ(o.work.scansDecoded, static_cast<uint64_t>(kScans));
+    EXPECT_LE(o.work.mcusDecoded, 16u * kScans);
   }
 }
 
@@ -340,7 +304,9 @@ TEST(FuzzRegression, UnscannedFirstComponentGivesTheDisplayDcRange) {
 
 // A thumbnail of a tiny file that names the largest frame: once the data has
 // run out, the MCU rows that no thumbnail row samples are not walked (201
-// million blocks took 1.5 s of CPU in a release build before).
+// million blocks took 1.5 s of CPU in a release build before). At most 96
+// MCU rows hold a sampled row, and one more is walked while the data ends;
+// the frame has 8,188.
 TEST(FuzzRegression, ThumbnailOfAnEmptyHugeFrameStaysCheap) {
   std::vector<uint8_t> file =
       streamStart(0xC0, kMaxDimension, kMaxDimension, {1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0});
@@ -348,13 +314,13 @@ TEST(FuzzRegression, ThumbnailOfAnEmptyHugeFrameStaysCheap) {
   appendU16(file, 12);
   file.insert(file.end(), {3, 1, 0x00, 2, 0x00, 3, 0x00, 0, 63, 0});
   file.insert(file.end(), 16, 0);
+  constexpr uint64_t kMcusPerRow = (kMaxDimension + 7) / 8;
   for (bool rowSkipping : {true, false}) {
-    const std::clock_t start = std::clock();
     const Outcome o = thumbnailDecode(file, rowSkipping);
-    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     EXPECT_TRUE(o.ok) << rowSkipping;
     EXPECT_EQ(o.code, msg::kDataInterrupted) << rowSkipping;
-    EXPECT_LT(seconds, 1.0) << rowSkipping;
+    EXPECT_LE(o.work.mcusWalked, (96 + 1) * kMcusPerRow) << rowSkipping;
+    EXPECT_LE(o.work.mcusDecoded, kMcusPerRow) << rowSkipping;
   }
 }
 

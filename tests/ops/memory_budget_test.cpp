@@ -5,7 +5,6 @@
 // The memory figure is stood in for, so these run the same on any machine.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <cstdint>
 #include <optional>
@@ -44,19 +43,16 @@ std::vector<uint8_t> emptyFrame(int width, int height) {
   return test::withEoi(o);
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 TEST(MemoryBudget, DisplayDecodeOfAHugeFrameFailsAsOutOfMemory) {
   const AvailableMemory budget(uint64_t{1} << 30);
   const std::vector<uint8_t> stream = emptyFrame(65500, 65500);
   CollectingSink sink;
   ReaderContext ctx(stream.data(), stream.size(), sink);
   DecodeOutput out;
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(decodeStream(ctx, true, nullptr, out));
-  EXPECT_LT(secondsSince(start), 1.0);
+  // Refused before any of its 67 million MCUs is decoded.
+  EXPECT_EQ(ctx.work.mcusDecoded, 0u);
+  EXPECT_EQ(ctx.work.mcusWalked, 0u);
   EXPECT_TRUE(out.bitmap.bytes.empty());
   ASSERT_FALSE(sink.messages.empty());
   EXPECT_EQ(sink.messages.back(), stringText(msg::kOutOfMemory));
@@ -69,6 +65,7 @@ TEST(MemoryBudget, DisplayDecodeOfAHugeFrameFailsAsOutOfMemory) {
   DecodeOutput largeOut;
   EXPECT_TRUE(decodeStream(largeCtx, true, nullptr, largeOut));
   EXPECT_EQ(largeOut.bitmap.width, 4800);
+  EXPECT_GT(largeCtx.work.mcusDecoded, 0u);
 }
 
 // Every whole-picture pass (the in-memory edits of the interactive program
@@ -87,14 +84,24 @@ TEST(MemoryBudget, WholePicturePassesOfAHugeFrameFailWithCode32) {
     r.factsFromStream = true;
     CollectingSink sink;
     int code = 0;
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(runSavePass(r, sink, &code));
-    EXPECT_LT(secondsSince(start), 1.0);
+    EXPECT_EQ(r.readWork.mcusDecoded, 0u);
     EXPECT_EQ(code, 32);
     ASSERT_FALSE(sink.messages.empty());
     EXPECT_EQ(sink.messages.back(), "変換エラー：32");
     EXPECT_EQ(image.jpegBuffer, before);
   }
+
+  // A frame that fits goes through the same pass, and its reading counts.
+  OpenImage image;
+  image.jpegBuffer = emptyFrame(640, 480);
+  SaveRequest r;
+  r.image = &image;
+  r.op = EditOp::Rotate90;
+  r.factsFromStream = true;
+  CollectingSink sink;
+  EXPECT_TRUE(runSavePass(r, sink));
+  EXPECT_GT(r.readWork.mcusDecoded, 0u);
 }
 
 // The destination can be the large side: a fixed-size crop of a small

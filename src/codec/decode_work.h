@@ -1,0 +1,23 @@
+// How much work a decode did, counted as it goes. Tests hold a damaged or
+// huge stream to these counts to show that it stays cheap, which a clock
+// cannot show on a busy machine.
+#pragma once
+
+#include <cstdint>
+
+namespace fnw {
+
+struct DecodeWork {
+  uint64_t mcusDecoded = 0;  // MCUs handed to the entropy decoder
+  uint64_t mcusWalked = 0;   // MCUs the pixel output went through, decoded or not
+  uint64_t scansDecoded = 0;
+
+  DecodeWork& operator+=(const DecodeWork& o) {
+    mcusDecoded += o.mcusDecoded;
+    mcusWalked += o.mcusWalked;
+    scansDecoded += o.scansDecoded;
+    return *this;
+  }
+};
+
+}  // namespace fnw
