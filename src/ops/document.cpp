@@ -141,9 +141,7 @@ BrightnessRange brightnessRange(const Document& doc) {
   return brightnessSliderRange(firstComponentDcRange(coef));
 }
 
-namespace {
-
-SaveRequest saveRequest(Document& doc, const std::string& outPath, const SaveOptions& options) {
+SaveRequest fileSaveRequest(Document& doc, const std::string& outPath, const SaveOptions& options) {
   SaveRequest r;
   r.image = &doc.image;
   r.op = EditOp::CropWrite;
@@ -172,12 +170,10 @@ SaveRequest saveRequest(Document& doc, const std::string& outPath, const SaveOpt
   return r;
 }
 
-}  // namespace
-
 bool saveDocument(Document& doc, const std::string& outPath, const SaveOptions& options,
                   MessageSink& sink, int* errorCode) {
   if (errorCode) *errorCode = 0;
-  SaveRequest r = saveRequest(doc, outPath, options);
+  SaveRequest r = fileSaveRequest(doc, outPath, options);
   return runSavePass(r, sink, errorCode);
 }
 
@@ -194,7 +190,7 @@ bool rotateColourAndSave(Document& doc, int choice, ColourFlags colour, int tint
                         sink, errorCode) &&
            saveDocument(doc, outPath, options, sink, errorCode);
   }
-  SaveRequest r = saveRequest(doc, outPath, options);
+  SaveRequest r = fileSaveRequest(doc, outPath, options);
   r.op = *op;
   r.writeFile = true;
   r.colourFlags = colour;

@@ -100,6 +100,10 @@ struct SaveOptions {
   bool releaseStream = false;
 };
 
+// The request of a pass that writes the document to `outPath` with the
+// options (split output sets the op's rectangle per piece).
+SaveRequest fileSaveRequest(Document& doc, const std::string& outPath, const SaveOptions& options);
+
 // Writes the picture with its edits to `outPath`; never onto the document's
 // own file (message 222). The document is left as it was.
 bool saveDocument(Document& doc, const std::string& outPath, const SaveOptions& options,

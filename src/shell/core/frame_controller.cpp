@@ -313,16 +313,12 @@ bool FrameController::save(const std::string& path, const SaveOptions& options,
                            const SplitPageOptions& page, const SplitHost& splitHost) {
   if (!state_.hasPicture()) return false;
   if (state_.mode == EditMode::Split && !state_.lines.empty()) {
-    SaveRequest request;
-    request.optimise = options.optimise;
-    request.progressive = options.progressive;
-    request.restartPerRow = options.restartPerRow;
-    request.successive = options.successive;
-    request.keepComment = options.keepComment;
-    request.keepExif = options.keepExif;
-    request.keepOther = options.keepOther;
-    request.resetOrientation = options.resetOrientationSetting || state_.doc.rotated;
-    request.sourcePath = state_.doc.path;
+    // Pieces take the coding and metadata options; a fixed size does not
+    // apply to them.
+    SaveOptions pieceOptions = options;
+    pieceOptions.hasCrop = false;
+    pieceOptions.fixedSize = false;
+    const SaveRequest request = fileSaveRequest(state_.doc, path, pieceOptions);
     const SplitOutcome outcome =
         saveSplit(state_.doc.image, state_.lines, path, request, page, splitHost, sink_);
     host_.setStatus({});
