@@ -5,7 +5,7 @@
 set -euo pipefail
 pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
       libjpeg-turbo-progs imagemagick libimage-exiftool-perl
-      qt6-base-dev libqt6svg6 fonts-noto-cjk xvfb xdotool x11-utils)
+      qt6-base-dev libqt6svg6 fonts-noto-cjk xvfb xdotool x11-utils python3-pil)
 # "test": also what only the tests use (a browser to look at the split page).
 if [ "${1:-}" = test ]; then pkgs+=(chromium); fi
 missing=()
