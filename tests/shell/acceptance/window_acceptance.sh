@@ -131,7 +131,7 @@ focus
 xdotool key ctrl+q
 for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && fail "Ctrl+Q did not end the program"
-wait "$app" || fail "the program ended with an error"
+wait "$app" || { tail -40 "$work/stderr" >&2; fail "the program ended with an error"; }
 app=""
 grep -q '^MFLeft=20$' "$work/t.ini" || fail "MFLeft not kept: $(grep MFLeft "$work/t.ini")"
 grep -q '^MFRight=1120$' "$work/t.ini" || fail "MFRight not kept: $(grep MFRight "$work/t.ini")"
