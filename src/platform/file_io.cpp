@@ -15,19 +15,38 @@
 
 namespace fnw::platform {
 
+namespace {
+
+// Opening a pipe for reading waits for a writer, perhaps for ever; without
+// waiting, the type of what was opened is checked on the descriptor itself,
+// so nothing can be swapped in between the check and the read. -1 for
+// anything but a regular file.
+int openRegular(const std::string& path, struct stat& st) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+bool regularFileReadable(const std::string& path) {
+  struct stat st {};
+  const int fd = openRegular(path, st);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
 ReadStatus readWholeFile(const std::string& path, std::vector<uint8_t>& out,
                          std::size_t extraZeros, std::size_t maxSize) {
   out.clear();
-  // Opening a pipe for reading waits for a writer, perhaps for ever; without
-  // waiting, the type of what was opened is checked on the descriptor itself,
-  // so nothing can be swapped in between the check and the read.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return ReadStatus::CannotRead;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return ReadStatus::CannotRead;
-  }
+  int fd = openRegular(path, st);
+  if (fd < 0) return ReadStatus::CannotRead;
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     ::close(fd);

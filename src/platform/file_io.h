@@ -17,6 +17,10 @@ enum class ReadStatus { Ok, CannotRead, TooLarge };
 ReadStatus readWholeFile(const std::string& path, std::vector<uint8_t>& out,
                          std::size_t extraZeros = 0, std::size_t maxSize = SIZE_MAX);
 
+// Whether `path` is a regular file this process can open for reading; a
+// pipe, device or folder is not, and is answered at once.
+bool regularFileReadable(const std::string& path);
+
 // Writes a file in pieces without ever leaving a partial one: the bytes go to
 // a temporary file in the target's folder, which commit() renames into place.
 // A writer that is abandoned (abort() or its destructor) removes the

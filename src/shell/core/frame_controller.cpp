@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "ops/date_imprint.h"
+#include "platform/file_io.h"
 #include "ops/date_stamp.h"
 #include "ops/hole_fill.h"
 #include "ops/paste_pixels.h"
@@ -31,17 +29,6 @@ std::string extensionOf(const std::string& path) {
 }
 
 bool pasteColour(ColourType t) { return t == ColourType::YCbCr || t == ColourType::Grey; }
-
-// Whether `path` names a file that opens for reading: a folder (even one
-// named like a picture) does not.
-bool readableFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  ::close(fd);
-  return regular;
-}
 
 }  // namespace
 
@@ -87,7 +74,9 @@ void FrameController::leaveMode(bool cropBar, bool brightnessBar, bool forgetCro
 
 bool FrameController::openDocument(const std::string& path, bool fromDisk, bool resetView) {
   Document& doc = state_.doc;
-  if (fromDisk && !readableFile(path)) {
+  // A folder (even one named like a picture) or a pipe is no file to open;
+  // the check must not wait for a pipe's writer.
+  if (fromDisk && !platform::regularFileReadable(path)) {
     sink_.report(kFileNotFound);
     doc.path.clear();
     doc.image = OpenImage{};

@@ -1,6 +1,7 @@
 #include "shell/core/frame_controller.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -304,15 +305,21 @@ TEST_F(Frame, MissingFileEmptiesTheDocument) {
   EXPECT_EQ(indexOf(host.events, "picture:reset"), -1);
 }
 
-TEST_F(Frame, FolderNamedLikeAPictureIsNotFound) {
-  open(fixture("s2x2_127x93.jpg"));
-  const std::string folder = test::tempDir() + "/album.jpg";
-  fs::create_directory(folder);
-  frame.openPath(folder);
-  EXPECT_EQ(sink.messages, std::vector<std::string>{std::string(kNotFound)});
-  EXPECT_EQ(host.titles, std::vector<std::string>{"Fennaway"});
-  EXPECT_TRUE(st().doc.path.empty());
-  EXPECT_FALSE(frame.facts().pictureOpen);
+// A folder or a pipe named like a picture is not a file to open; the pipe
+// must be answered at once, not after a writer appears.
+TEST_F(Frame, FolderOrPipeNamedLikeAPictureIsNotFound) {
+  const std::string dir = test::tempDir();
+  fs::create_directory(dir + "/album.jpg");
+  ASSERT_EQ(::mkfifo((dir + "/pipe.jpg").c_str(), 0600), 0);
+  for (const char* name : {"/album.jpg", "/pipe.jpg"}) {
+    sink.messages.clear();
+    open(fixture("s2x2_127x93.jpg"));
+    frame.openPath(dir + name);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{std::string(kNotFound)}) << name;
+    EXPECT_EQ(host.titles, std::vector<std::string>{"Fennaway"}) << name;
+    EXPECT_TRUE(st().doc.path.empty()) << name;
+    EXPECT_FALSE(frame.facts().pictureOpen) << name;
+  }
 }
 
 TEST_F(Frame, DecodingTheStreamAgainKeepsTitleAndView) {
