@@ -151,8 +151,6 @@ void CMainFrame::buildActions() {
     addAction(a);
     actions_[id] = a;
   }
-  // The status tips go to our one text pane.
-  connect(this, &QMainWindow::iconSizeChanged, this, [] {});
 }
 
 void CMainFrame::buildToolBar() {
@@ -194,12 +192,9 @@ void CMainFrame::postInitialCommand(std::optional<int> id) {
 }
 
 void CMainFrame::runCommand(int id) {
-  // A shortcut of a disabled command does nothing, as its button does.
-  const QAction* a = action(id);
-  if (a && !a->isEnabled() && id != cmd::kDate) {
-    updateCommands();
-    if (!a->isEnabled()) return;
-  }
+  // A command that is off does nothing, whichever way it was asked for.
+  updateCommands();
+  if (const QAction* a = action(id); a && !a->isEnabled()) return;
   switch (id) {
     case cmd::kOpen: cmdOpen(); break;
     case cmd::kRotateColour: cmdRotateColour(); break;
