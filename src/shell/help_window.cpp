@@ -17,12 +17,20 @@ HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent), browser_(new QTextBro
   resize(720, 640);
 }
 
-void HelpWindow::showTopic(const QString& topic) {
-  browser_->setSource(QUrl(QStringLiteral("qrc:/help/index.html")));
-  if (!topic.isEmpty()) browser_->scrollToAnchor(topic);
+void HelpWindow::showTopic(const QString& topic) { showPage(QStringLiteral("index.html"), topic); }
+
+void HelpWindow::showPage(const QString& page, const QString& anchor) {
+  browser_->setSource(QUrl(QStringLiteral("qrc:/help/") + page));
+  if (!anchor.isEmpty()) browser_->scrollToAnchor(anchor);
   show();
   raise();
   activateWindow();
+}
+
+void openHelpPage(QWidget* from, const QString& page, const QString& anchor) {
+  auto* help = new HelpWindow(from ? from->window() : nullptr);
+  help->setAttribute(Qt::WA_DeleteOnClose);
+  help->showPage(page, anchor);
 }
 
 }  // namespace fnw::shell

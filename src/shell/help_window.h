@@ -15,10 +15,16 @@ class HelpWindow : public QDialog {
   explicit HelpWindow(QWidget* parent = nullptr);
   // Shows the contents, or the anchor `topic` when it is not empty.
   void showTopic(const QString& topic);
+  // Shows one page of the help (a file name under the help folder, such as
+  // "batch.html"), at `anchor` when one is given.
+  void showPage(const QString& page, const QString& anchor = QString());
   QTextBrowser* browser() const { return browser_; }
 
  private:
   QTextBrowser* browser_;
 };
+
+// F1 in a dialog: the help page of that dialog in a help window of its own.
+void openHelpPage(QWidget* from, const QString& page, const QString& anchor = QString());
 
 }  // namespace fnw::shell
