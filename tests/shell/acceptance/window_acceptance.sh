@@ -61,16 +61,22 @@ focus() { xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "
 # The view: the first widget under the tool bar; its picture starts at the
 # top-left of the view's client area. Find it by looking for the picture's
 # first row in the screenshot.
-width=$(identify -format %w "$picture")
-height=$(identify -format %h "$picture")
 djpeg -outfile "$work/ref.ppm" "$picture"
 
 check_scale() {  # key scale
   focus
   xdotool key "$1"
-  sleep 0.6
-  import -window root "$work/shot.png"
-  /usr/bin/python3 - "$work/shot.png" "$work/ref.ppm" "$2" <<'PY' || fail "view at 1/$2 differs"
+  # A busy machine may take a while to repaint: look again before failing.
+  for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    sleep 0.5
+    import -window root "$work/shot.png"
+    if compare_view "$2"; then return 0; fi
+  done
+  fail "view at 1/$2 differs"
+}
+
+compare_view() {  # scale
+  /usr/bin/python3 - "$work/shot.png" "$work/ref.ppm" "$1" <<'PY'
 import sys
 from PIL import Image
 shot = Image.open(sys.argv[1]).convert("RGB")
