@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 #include <fstream>
 
+#include "dialog_driving.h"
 #include "shell/help_window.h"
 #include "shell/hole_dialog.h"
 #include "test_support.h"
@@ -66,16 +67,11 @@ class TestHoleDialog : public QObject {
     dlg_ = std::make_unique<HoleDialog>(picture_, settings_, chooser_);
     dlg_->sink().redirect([this](const QString& m) { messages_ << m; });
     messages_.clear();
-    dlg_->show();
-    dlg_->activateWindow();
-    if (!QTest::qWaitForWindowActive(dlg_.get())) qWarning("the dialog did not become active");
+    widget_test::showActive(dlg_.get());
     return *dlg_;
   }
 
-  void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    QTest::keyClick(QApplication::focusWidget(), k, m);
-    QCoreApplication::processEvents();
-  }
+  void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { widget_test::keyAtFocus(k, m); }
 
  private Q_SLOTS:
   void init() {
@@ -84,8 +80,7 @@ class TestHoleDialog : public QObject {
   }
   void cleanup() {
     dlg_.reset();
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (qobject_cast<HelpWindow*>(w)) delete w;
+    widget_test::closeHelpWindows();
   }
 
   void opensWithItsControlsAndEnableRules() {
@@ -184,9 +179,7 @@ class TestHoleDialog : public QObject {
     d.size->setFocus();
     key(Qt::Key_Down);
     key(Qt::Key_Down);  // size 2 for the first hole
-    d.sensitivity->setFocus();
-    d.sensitivity->selectAll();
-    QTest::keyClicks(d.sensitivity, QStringLiteral("150"));
+    widget_test::retype(d.sensitivity, QStringLiteral("150"));
     key(Qt::Key_Return);
     QCOMPARE(d.result(), int(QDialog::Accepted));
     QVERIFY(d.fillList());
@@ -200,9 +193,7 @@ class TestHoleDialog : public QObject {
     settings_.FHTH = 90;
     settings_.HoleList = dir + "/l.aul";
     HoleDialog& e = open();
-    e.sensitivity->setFocus();
-    e.sensitivity->selectAll();
-    QTest::keyClicks(e.sensitivity, QStringLiteral("30"));
+    widget_test::retype(e.sensitivity, QStringLiteral("30"));
     settings_.HoleList = "changed";
     key(Qt::Key_Escape);
     QCOMPARE(e.result(), int(QDialog::Rejected));
@@ -213,9 +204,7 @@ class TestHoleDialog : public QObject {
 
   void aSensitivityOutOfRangeKeepsTheDialogAndTheText() {
     HoleDialog& d = open();
-    d.sensitivity->setFocus();
-    d.sensitivity->selectAll();
-    QTest::keyClicks(d.sensitivity, QStringLiteral("300"));
+    widget_test::retype(d.sensitivity, QStringLiteral("300"));
     key(Qt::Key_Return);
     QVERIFY(d.isVisible());
     QCOMPARE(messages_, QStringList({"1 から 255 までの整数を入力して下さい。"}));
@@ -279,9 +268,7 @@ class TestHoleDialog : public QObject {
 
     d.size->setFocus();
     key(Qt::Key_F1);
-    HelpWindow* help = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* h = qobject_cast<HelpWindow*>(w)) help = h;
+    HelpWindow* help = widget_test::openHelpWindow();
     QVERIFY(help);
     QVERIFY(help->browser()->source().toString().endsWith(QStringLiteral("holes.html")));
     QVERIFY(help->browser()->toPlainText().contains(QStringLiteral("補正値")));
