@@ -89,6 +89,7 @@ HoleDialog::HoleDialog(const PixelImage& picture, settings::Settings& settings,
   auto* sensitivityLabel = new QLabel(QStringLiteral("感度 ( 1～255 )(&S)"), this);
   sensitivity = new QLineEdit(QString::number(model_.sensitivity()), this);
   sensitivity->setMaxLength(8);
+  sensitivity->setMaximumWidth(64);
   sensitivityLabel->setBuddy(sensitivity);
   findButton = new QPushButton(QStringLiteral("さがす"), this);
 
