@@ -33,4 +33,18 @@ void openHelpPage(QWidget* from, const QString& page, const QString& anchor) {
   help->showPage(page, anchor);
 }
 
+namespace {
+const char* const kHelpAnchor = "fnwHelpAnchor";
+}
+
+void setHelpAnchor(QWidget* w, const QString& anchor) { w->setProperty(kHelpAnchor, anchor); }
+
+QString helpAnchorAt(QWidget* w) {
+  for (; w; w = w->parentWidget()) {
+    const QVariant a = w->property(kHelpAnchor);
+    if (a.isValid()) return a.toString();
+  }
+  return QString();
+}
+
 }  // namespace fnw::shell

@@ -27,4 +27,10 @@ class HelpWindow : public QDialog {
 // F1 in a dialog: the help page of that dialog in a help window of its own.
 void openHelpPage(QWidget* from, const QString& page, const QString& anchor = QString());
 
+// Which place of a dialog's help page a control belongs to: the anchor set
+// on the control or on the nearest widget around it (a group), so that F1
+// opens the page where the focused control is explained.
+void setHelpAnchor(QWidget* w, const QString& anchor);
+QString helpAnchorAt(QWidget* w);
+
 }  // namespace fnw::shell
