@@ -13,7 +13,9 @@
 #include "ops/orientation.h"
 #include "shell/core/file_name.h"
 #include "shell/core/save_options_model.h"
+#include "shell/hole_dialog.h"
 #include "shell/save_options_area.h"
+#include "shell/settings_dialog.h"
 
 namespace fnw::shell {
 namespace {
@@ -119,27 +121,10 @@ std::optional<RotateColourChoice> QtFrameDialogs::rotateColour(QWidget* parent, 
   return lastRotate_;
 }
 
-// A plain stand-in until the hole dialog is built: finds the holes with the
-// stored sensitivity and corrects each with a one-pixel square.
 std::optional<std::vector<HoleEntry>> QtFrameDialogs::holes(QWidget* parent,
                                                             const FrameState& state,
                                                             settings::Settings& settings) {
-  std::vector<HoleEntry> entries;
-  CollectingSink found;
-  if (!findHoles(state.doc.image.bitmap, settings.FHTH, entries, found)) {
-    for (const std::string& m : found.messages) QMessageBox::warning(parent, QStringLiteral("Fennaway"), qs(m));
-    return std::nullopt;
-  }
-  for (HoleEntry& e : entries) {
-    e.size = 1;
-    correctHole(state.doc.image.bitmap, e, HoleBounds::Inside);
-  }
-  const auto answer = QMessageBox::question(
-      parent, QStringLiteral("穴埋め"),
-      QStringLiteral("%1 個の穴が見つかりました。穴埋めしますか？").arg(entries.size()),
-      QMessageBox::Ok | QMessageBox::Cancel);
-  if (answer != QMessageBox::Ok) return std::nullopt;
-  return entries;
+  return runHoleDialog(parent, state, settings);
 }
 
 void QtFrameDialogs::batch(QWidget* parent, settings::Settings&) {
@@ -147,10 +132,8 @@ void QtFrameDialogs::batch(QWidget* parent, settings::Settings&) {
                            QStringLiteral("一括処理は fennaway-cli batch で実行できます。"));
 }
 
-bool QtFrameDialogs::settingsDialog(QWidget* parent, settings::Settings&) {
-  QMessageBox::information(parent, QStringLiteral("設定"),
-                           QStringLiteral("設定は fennaway-cli settings で確認できます。"));
-  return false;
+bool QtFrameDialogs::settingsDialog(QWidget* parent, settings::Settings& settings) {
+  return runSettingsDialog(parent, settings);
 }
 
 bool QtFrameDialogs::askOverwrite(QWidget* parent, const QString& question) {

@@ -72,9 +72,7 @@ CMainFrame::CMainFrame(settings::Settings& settings, std::unique_ptr<FrameDialog
   view_ = new ChildView(ctl_, settings_, this);
   filePane_ = new QWidget(this);
   filePane_->setAutoFillBackground(true);
-  QPalette pal = filePane_->palette();
-  pal.setColor(QPalette::Window, QColor::fromRgb(settings_.BGColor & 0xFFFFFF));
-  filePane_->setPalette(pal);
+  applyBackground();
   split_ = new MySplitWnd(view_, filePane_, settings_.SpltPos, this);
   setCentralWidget(split_);
   // Files dropped anywhere on the panes reach the splitter, whose children
@@ -279,16 +277,22 @@ void CMainFrame::cmdBatch() {
 }
 
 void CMainFrame::cmdSettings() {
-  const bool changed = dialogs_->settingsDialog(this, settings_);
-  if (changed && ctl_.state().mode == EditMode::Date) {
+  if (!dialogs_->settingsDialog(this, settings_)) return;
+  if (ctl_.state().mode == EditMode::Date) {
     // The stamp is drawn again with the new style and placed again.
     ctl_.leaveMode(false, false, false);
     ctl_.date(false);
   }
+  applyBackground();
+  redraw(true);
+}
+
+void CMainFrame::applyBackground() {
   QPalette pal = filePane_->palette();
   pal.setColor(QPalette::Window, QColor::fromRgb(settings_.BGColor & 0xFFFFFF));
+  pal.setColor(QPalette::WindowText, QColor::fromRgb(settings_.contrastColour & 0xFFFFFF));
   filePane_->setPalette(pal);
-  redraw(true);
+  view_->viewport()->update();
 }
 
 void CMainFrame::cmdHelp() {

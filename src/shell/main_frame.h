@@ -80,6 +80,8 @@ class CMainFrame : public QMainWindow, public FrameHost {
   void cmdHoleFill();
   void cmdBatch();
   void cmdSettings();
+  // BGColor and its contrast colour on the panes.
+  void applyBackground();
   void cmdHelp();
   void cmdAbout();
   void cmdZoom(int id);
