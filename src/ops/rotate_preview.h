@@ -17,6 +17,12 @@ PixelImage walkPreview(const PixelImage& source, OrientationCode code, int mcuWi
 // (keeping the aspect) by dropping rows and columns.
 PixelImage shrinkToBox(const PixelImage& image, int boxWidth, int boxHeight);
 
+// walkPreview followed by shrinkToBox, pixel for pixel, without building the
+// walked picture: only the pixels that survive the shrink are read, so a
+// 24-megapixel picture previews in the time of the box.
+PixelImage walkAndShrink(const PixelImage& source, OrientationCode code, int mcuWidth,
+                         int mcuHeight, int boxWidth, int boxHeight);
+
 // The whole preview: walk, shrink, colour options.
 PixelImage rotatePreview(const PixelImage& source, OrientationCode code, int mcuWidth,
                          int mcuHeight, int boxWidth, int boxHeight, ColourFlags colour,

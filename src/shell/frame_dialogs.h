@@ -12,15 +12,11 @@
 #include "ops/split_output.h"
 #include "settings/settings.h"
 #include "shell/core/frame_state.h"
+#include "shell/core/rotate_colour_model.h"
 
 class QWidget;
 
 namespace fnw::shell {
-
-struct RotateColourChoice {
-  int choice = 0;  // orientation picture 0..7
-  ColourFlags colour = ColourFlags::None;
-};
 
 struct SaveChoice {
   QString path;
