@@ -1,19 +1,14 @@
 #include "shell/frame_dialogs.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
-#include <QLabel>
 #include <QMessageBox>
-#include <QVBoxLayout>
 
-#include "ops/orientation.h"
 #include "shell/core/file_name.h"
 #include "shell/core/save_options_model.h"
 #include "shell/hole_dialog.h"
+#include "shell/rotate_colour_dialog.h"
 #include "shell/save_options_area.h"
 #include "shell/settings_dialog.h"
 
@@ -86,39 +81,10 @@ std::optional<SaveChoice> QtFrameDialogs::saveFile(QWidget* parent, const FrameS
   return choice;
 }
 
-// A plain stand-in until the rotate/colour dialog with its pictures and
-// preview is built: the eight orientations and the colour flags.
-std::optional<RotateColourChoice> QtFrameDialogs::rotateColour(QWidget* parent, const FrameState&,
-                                                               settings::Settings&) {
-  QDialog dlg(parent);
-  dlg.setWindowTitle(QStringLiteral("回転/色"));
-  auto* layout = new QVBoxLayout(&dlg);
-  auto* orientation = new QComboBox(&dlg);
-  orientation->addItems({QStringLiteral("そのまま"), QStringLiteral("90°回転"),
-                         QStringLiteral("180°回転"), QStringLiteral("270°回転"),
-                         QStringLiteral("左右反転"), QStringLiteral("反転転置"),
-                         QStringLiteral("上下反転"), QStringLiteral("転置")});
-  orientation->setCurrentIndex(lastRotate_.choice);
-  orientation->setAccessibleName(QStringLiteral("向き"));
-  auto* invert = new QCheckBox(QStringLiteral("ネガ反転(&N)"), &dlg);
-  auto* grey = new QCheckBox(QStringLiteral("グレースケール(&G)"), &dlg);
-  invert->setChecked(hasFlag(lastRotate_.colour, ColourFlags::Invert));
-  grey->setChecked(hasFlag(lastRotate_.colour, ColourFlags::Grey));
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-  layout->addWidget(orientation);
-  layout->addWidget(invert);
-  layout->addWidget(grey);
-  layout->addWidget(buttons);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-  const bool ok = dlg.exec() == QDialog::Accepted;
-  // The last choice is kept for the process, also after Cancel.
-  lastRotate_.choice = orientation->currentIndex();
-  lastRotate_.colour = ColourFlags::None;
-  if (invert->isChecked()) lastRotate_.colour = lastRotate_.colour | ColourFlags::Invert;
-  if (grey->isChecked()) lastRotate_.colour = lastRotate_.colour | ColourFlags::Grey;
-  if (!ok) return std::nullopt;
-  return lastRotate_;
+std::optional<RotateColourChoice> QtFrameDialogs::rotateColour(QWidget* parent,
+                                                               const FrameState& state,
+                                                               settings::Settings& settings) {
+  return runRotateColourDialog(parent, state, settings, lastRotate_);
 }
 
 std::optional<std::vector<HoleEntry>> QtFrameDialogs::holes(QWidget* parent,
