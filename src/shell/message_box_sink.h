@@ -18,6 +18,9 @@ class MessageBoxSink : public MessageSink {
 
   // Replaces the box with a function (the batch log, tests).
   void redirect(std::function<void(const QString&)> to) { redirect_ = std::move(to); }
+  // The present redirection, so that a dialog that borrows the sink can give
+  // it back as it found it.
+  const std::function<void(const QString&)>& redirection() const { return redirect_; }
 
   // While long work runs, messages wait; they are shown when it has ended
   // and the new picture is on the screen, so a warning about a damaged file
