@@ -3,11 +3,12 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QGridLayout>
-#include <QMessageBox>
 
 #include "shell/core/file_name.h"
 #include "shell/core/save_options_model.h"
+#include "shell/batch_dialog.h"
 #include "shell/hole_dialog.h"
+#include "shell/overwrite_dialog.h"
 #include "shell/rotate_colour_dialog.h"
 #include "shell/save_options_area.h"
 #include "shell/settings_dialog.h"
@@ -93,9 +94,10 @@ std::optional<std::vector<HoleEntry>> QtFrameDialogs::holes(QWidget* parent,
   return runHoleDialog(parent, state, settings);
 }
 
-void QtFrameDialogs::batch(QWidget* parent, settings::Settings&) {
-  QMessageBox::information(parent, QStringLiteral("一括処理"),
-                           QStringLiteral("一括処理は fennaway-cli batch で実行できます。"));
+void QtFrameDialogs::batch(QWidget* parent, settings::Settings& settings, MessageBoxSink& sink) {
+  // Until the thumbnail list is there, the dialog takes its folder from the
+  // stored folder-tree setting.
+  runBatchDialog(parent, settings, QString(), sink);
 }
 
 bool QtFrameDialogs::settingsDialog(QWidget* parent, settings::Settings& settings) {
@@ -103,8 +105,7 @@ bool QtFrameDialogs::settingsDialog(QWidget* parent, settings::Settings& setting
 }
 
 bool QtFrameDialogs::askOverwrite(QWidget* parent, const QString& question) {
-  return QMessageBox::question(parent, QStringLiteral("Fennaway"), question,
-                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  return shell::askOverwrite(parent, question);
 }
 
 }  // namespace fnw::shell

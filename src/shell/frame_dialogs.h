@@ -12,6 +12,7 @@
 #include "ops/split_output.h"
 #include "settings/settings.h"
 #include "shell/core/frame_state.h"
+#include "shell/message_box_sink.h"
 #include "shell/core/rotate_colour_model.h"
 
 class QWidget;
@@ -38,7 +39,8 @@ class FrameDialogs {
   // The hole dialog: the entries to fill (with their corrections), or nothing.
   virtual std::optional<std::vector<HoleEntry>> holes(QWidget* parent, const FrameState& state,
                                                       settings::Settings& settings) = 0;
-  virtual void batch(QWidget* parent, settings::Settings& settings) = 0;
+  // The batch dialog; while it is open the window's messages go to its log.
+  virtual void batch(QWidget* parent, settings::Settings& settings, MessageBoxSink& sink) = 0;
   // True when the settings were changed.
   virtual bool settingsDialog(QWidget* parent, settings::Settings& settings) = 0;
   // Message 219 for a split piece or page that exists.
@@ -55,7 +57,7 @@ class QtFrameDialogs : public FrameDialogs {
                                                  settings::Settings& settings) override;
   std::optional<std::vector<HoleEntry>> holes(QWidget* parent, const FrameState& state,
                                               settings::Settings& settings) override;
-  void batch(QWidget* parent, settings::Settings& settings) override;
+  void batch(QWidget* parent, settings::Settings& settings, MessageBoxSink& sink) override;
   bool settingsDialog(QWidget* parent, settings::Settings& settings) override;
   bool askOverwrite(QWidget* parent, const QString& question) override;
 

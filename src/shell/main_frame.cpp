@@ -272,7 +272,7 @@ void CMainFrame::cmdHoleFill() {
 
 void CMainFrame::cmdBatch() {
   ctl_.leaveMode(false, false, true);
-  dialogs_->batch(this, settings_);
+  dialogs_->batch(this, settings_, sink_);
   redraw(true);
 }
 

@@ -46,7 +46,7 @@ class FakeDialogs : public FrameDialogs {
                                               settings::Settings&) override {
     return holesAnswer;
   }
-  void batch(QWidget*, settings::Settings&) override {}
+  void batch(QWidget*, settings::Settings&, MessageBoxSink&) override {}
   bool settingsDialog(QWidget*, settings::Settings&) override { return false; }
   bool askOverwrite(QWidget*, const QString&) override { return overwriteAnswer; }
 };

@@ -134,10 +134,18 @@ class OverwriteAnswerer : public QObject {
   OverwriteAnswerer(Qt::Key key, Qt::KeyboardModifiers mods) : key_(key), mods_(mods) {
     connect(&timer_, &QTimer::timeout, this, [this] {
       auto* d = qobject_cast<OverwriteDialog*>(QApplication::activeModalWidget());
-      if (!d || d == last_) return;
-      last_ = d;
-      ++asked;
-      names << d->findChild<QLabel*>(QStringLiteral("fileName"))->text();
+      if (!d || !d->isVisible()) return;
+      if (d != last_) {
+        last_ = d;
+        ++asked;
+        names << d->findChild<QLabel*>(QStringLiteral("fileName"))->text();
+        ticks_ = 0;
+      } else if (++ticks_ % 20 != 0) {
+        // A key that reached the dialog before it could take it (shown but
+        // not yet active on a busy machine) is sent again, not waited on
+        // for ever.
+        return;
+      }
       QTest::keyClick(d, key_, mods_);
     });
     timer_.start(5);
@@ -150,6 +158,7 @@ class OverwriteAnswerer : public QObject {
   Qt::Key key_;
   Qt::KeyboardModifiers mods_;
   QPointer<OverwriteDialog> last_;
+  int ticks_ = 0;
 };
 
 }  // namespace
