@@ -507,4 +507,4 @@ class TestBatchDialog : public QObject {
 };
 
 QTEST_MAIN(TestBatchDialog)
-#include "tst_BatchDialog.moc"
+#include "tst_batch_dialog.moc"
