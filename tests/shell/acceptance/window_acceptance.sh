@@ -133,6 +133,45 @@ jpegtran -crop 400x300+64+32 -outfile "$work/ref-crop.jpg" "$picture"
 cmp <(djpeg "$work/cropped.jpg") <(djpeg "$work/ref-crop.jpg") || fail "the cropped file's pixels differ from jpegtran -crop"
 echo "crop 400x300+64+32 saved, pixels equal to jpegtran -crop"
 
+# Every dialog opens from its key and Esc closes it, leaving the picture.
+await_gone() { for _ in $(seq 100); do [ -z "$(xdotool search --name "$1" 2>/dev/null)" ] && return 0; sleep 0.1; done; return 1; }
+for pair in "ctrl+t:^設定$" "ctrl+w:^穴埋め$" "ctrl+r:^回転/色$" "ctrl+b:^一括処理$"; do
+  key=${pair%%:*}
+  name=${pair#*:}
+  focus
+  xdotool key "$key"
+  await 100 sh -c "xdotool search --name '$name' | grep -q ." || fail "$key did not open '$name'"
+  sleep 0.3
+  xdotool windowfocus "$(xdotool search --name "$name" | head -1)" 2>/dev/null || true
+  xdotool key Escape
+  await_gone "$name" || fail "Esc did not close '$name'"
+done
+echo "settings, holes, rotate/colour and batch dialogs open and close from the keyboard"
+
+# The 90° picture in the rotate/colour dialog, OK, then save: the pixels of
+# jpegtran -rotate 90 -trim.
+focus
+xdotool key ctrl+r
+await 100 sh -c "xdotool search --name '^回転/色$' | grep -q ." || fail "no rotate/colour dialog"
+sleep 0.3
+xdotool windowfocus "$(xdotool search --name '^回転/色$' | head -1)" 2>/dev/null || true
+xdotool key Right Return
+await_gone '^回転/色$' || fail "the rotate/colour dialog stayed open"
+sleep 0.5
+focus
+xdotool key ctrl+s
+await 100 find_dialog || fail "the save dialog did not appear"
+xdotool windowfocus "$(find_dialog)" 2>/dev/null || true
+sleep 0.5
+xdotool key ctrl+a
+xdotool type --delay 10 "$work/turned.jpg"
+xdotool key Return
+await 100 test -s "$work/turned.jpg" || fail "no turned file written"
+sleep 0.3
+jpegtran -rotate 90 -trim -outfile "$work/ref-turned.jpg" "$picture"
+cmp <(djpeg "$work/turned.jpg") <(djpeg "$work/ref-turned.jpg") || fail "the turned file's pixels differ from jpegtran -rotate 90 -trim"
+echo "90° turn saved, pixels equal to jpegtran -rotate 90 -trim"
+
 focus
 xdotool key ctrl+q
 for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
