@@ -19,13 +19,16 @@ int16_t toInt16(int value) { return static_cast<int16_t>(value); }
 // When the DC step of a table changes, the DC values of components that use
 // that table but are not the one being shifted are rescaled so that their
 // dequantised DC, and with it their colour, stays as it was.
+bool sharesTable(const EncodeJob& job, const TransformSource& source, std::size_t i, int table) {
+  return i < job.components.size() && i < source.planes.size() &&
+         i < source.frame.components.size() && source.frame.components[i].quantTable == table;
+}
+
 void rescaleSharingComponents(const EncodeJob& job, TransformSource& source, int table,
                               int oldStep, int newStep) {
   if (oldStep == newStep || newStep <= 0) return;
-  for (std::size_t i = 1; i < job.components.size() && i < source.planes.size(); ++i) {
-    if (source.frame.components.size() <= i || source.frame.components[i].quantTable != table) {
-      continue;
-    }
+  for (std::size_t i = 1; i < source.planes.size(); ++i) {
+    if (!sharesTable(job, source, i, table)) continue;
     auto& coef = source.planes[i].coef;
     for (std::size_t k = 0; k < coef.size(); k += 64) {
       const int level = coef[k] * oldStep;
@@ -139,6 +142,14 @@ bool applyBrightness(EncodeJob& job, TransformSource& source, int argument,
     state->savedDc.resize(blocks);
     for (std::size_t k = 0; k < blocks; ++k) state->savedDc[k] = coef[k * 64];
     state->savedStep = step;
+    state->savedSharingDc.assign(source.planes.size(), {});
+    for (std::size_t i = 1; i < source.planes.size(); ++i) {
+      if (!sharesTable(job, source, i, table)) continue;
+      const auto& other = source.planes[i].coef;
+      auto& saved = state->savedSharingDc[i];
+      saved.resize(other.size() / 64);
+      for (std::size_t k = 0; k < saved.size(); ++k) saved[k] = other[k * 64];
+    }
     state->saved = true;
     return true;
   }
@@ -151,6 +162,22 @@ bool applyBrightness(EncodeJob& job, TransformSource& source, int argument,
   if (argument == kBrightnessCancel) {
     for (std::size_t k = 0; k < blocks; ++k) coef[k * 64] = state->savedDc[k];
     step = state->savedStep;
+    // The components sharing the table get their own values back, when the
+    // copy fits them (it always does for the picture of the begin).
+    bool fits = state->savedSharingDc.size() == source.planes.size();
+    for (std::size_t i = 1; fits && i < source.planes.size(); ++i) {
+      fits = !sharesTable(job, source, i, table) ||
+             state->savedSharingDc[i].size() == source.planes[i].coef.size() / 64;
+    }
+    if (fits) {
+      for (std::size_t i = 1; i < source.planes.size(); ++i) {
+        if (!sharesTable(job, source, i, table)) continue;
+        auto& other = source.planes[i].coef;
+        const auto& saved = state->savedSharingDc[i];
+        for (std::size_t k = 0; k < saved.size(); ++k) other[k * 64] = saved[k];
+      }
+      return true;
+    }
   } else {
     // 16-bit arithmetic without clipping: the slider's range keeps every DC
     // within -2000..2000.

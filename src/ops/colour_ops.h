@@ -28,6 +28,10 @@ inline constexpr int kErrColourNotAllowed = 15;
 struct BrightnessState {
   std::vector<int16_t> savedDc;
   uint16_t savedStep = 0;
+  // The DC values of the other components that share the first component's
+  // table, by component: the cancel puts them back as they were rather than
+  // scaling them back, which a step of 0 (a damaged table) could not undo.
+  std::vector<std::vector<int16_t>> savedSharingDc;
   bool saved = false;
   void clear() { *this = BrightnessState{}; }
 };

@@ -287,6 +287,33 @@ TEST(ColourOps, BrightnessRescalesComponentsSharingTheLumaTable) {
   EXPECT_EQ(doc.image.jpegBuffer, atBegin);
 }
 
+// A damaged table whose DC step is 0 gives every DC of the components that
+// share it no weight. A shift makes the step 1 and their DC 0, which scaling
+// back could not undo; the cancel still gives back the begin's stream.
+TEST(ColourOps, BrightnessCancelIsExactWithAZeroDcStep) {
+  const std::string dir = tempDir();
+  const std::string src = dir + "/shared.jpg";
+  ASSERT_EQ(run("cjpeg -quality 70 -qslots 0,0,0 -outfile '" + src + "' '" +
+                std::string(FNW_FIXTURE_DIR) + "/src_127x93.ppm'"),
+            0);
+  std::vector<uint8_t> bytes = readFile(src);
+  std::size_t dqt = 2;
+  while (dqt + 5 < bytes.size() && !(bytes[dqt] == 0xFF && bytes[dqt + 1] == 0xDB)) ++dqt;
+  ASSERT_LT(dqt + 5, bytes.size());
+  ASSERT_EQ(bytes[dqt + 4], 0);  // 8-bit table 0
+  bytes[dqt + 5] = 0;            // its DC step
+  test::writeFile(src, bytes);
+  Document doc = open(src);
+  CollectingSink sink;
+  ASSERT_TRUE(brightnessBegin(doc, sink));
+  const std::vector<uint8_t> atBegin = doc.image.jpegBuffer;
+  ASSERT_EQ(coefficientsOf(atBegin).quant.values[0][0], 0);
+  ASSERT_TRUE(brightnessShift(doc, 5, sink));
+  ASSERT_TRUE(brightnessShift(doc, -3, sink));
+  ASSERT_TRUE(brightnessCancel(doc, sink));
+  EXPECT_EQ(doc.image.jpegBuffer, atBegin);
+}
+
 TEST(ColourOps, WhichColourSpacesOfferSingleColourAndBrightness) {
   const ColourType all[] = {ColourType::Unrecognised, ColourType::Grey, ColourType::RGB,
                             ColourType::YCbCr,        ColourType::CMYK, ColourType::YCCK};
