@@ -25,13 +25,11 @@
 #include "shell/help_window.h"
 #include "shell/message_box_sink.h"
 #include "shell/overwrite_dialog.h"
+#include "shell/qt_text.h"
 
 namespace fnw::shell {
 
 namespace {
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-std::string str(const QString& s) { return s.toStdString(); }
 
 const QString kTitle = QStringLiteral("一括処理");
 

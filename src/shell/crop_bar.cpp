@@ -9,12 +9,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "shell/qt_text.h"
+
 namespace fnw::shell {
-namespace {
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
 
 CropBar::CropBar(settings::Settings& settings, QWidget* parent)
     : QToolBar(QStringLiteral("切り抜き"), parent), settings_(settings) {

@@ -9,14 +9,13 @@
 #include "shell/batch_dialog.h"
 #include "shell/hole_dialog.h"
 #include "shell/overwrite_dialog.h"
+#include "shell/qt_text.h"
 #include "shell/rotate_colour_dialog.h"
 #include "shell/save_options_area.h"
 #include "shell/settings_dialog.h"
 
 namespace fnw::shell {
 namespace {
-
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // Qt reads the patterns between the parentheses; file systems here tell
 // letter cases apart, so the upper-case spellings are offered too.

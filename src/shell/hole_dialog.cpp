@@ -16,12 +16,10 @@
 
 #include "ops/hole_list.h"
 #include "shell/help_window.h"
+#include "shell/qt_text.h"
 
 namespace fnw::shell {
 namespace {
-
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string str(const QString& s) { return s.toUtf8().toStdString(); }
 
 // The name part of the list filter ("穴埋めリストファイル(*.aul)"), which is
 // what Qt's file dialog takes.

@@ -23,15 +23,14 @@
 #include "shell/crop_bar.h"
 #include "shell/help_window.h"
 #include "shell/my_split_wnd.h"
+#include "shell/qt_text.h"
 #include "shell/shell_resources.h"
 #include "shell/tool_icons.h"
+#include "shell/core/file_name.h"
 #include "shell/core/window_geometry.h"
 
 namespace fnw::shell {
 namespace {
-
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string str(const QString& s) { return s.toStdString(); }
 
 Qt::ToolBarArea areaFor(ToolBarSide side) {
   switch (side) {

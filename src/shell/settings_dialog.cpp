@@ -17,12 +17,10 @@
 
 #include "ops/paste_command.h"
 #include "shell/help_window.h"
+#include "shell/qt_text.h"
 
 namespace fnw::shell {
 namespace {
-
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string str(const QString& s) { return s.toUtf8().toStdString(); }
 
 template <typename List>
 QComboBox* listOf(const List& texts, QWidget* parent, const char* name) {

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <iterator>
 
+#include "ops/colour_ops.h"
+#include "ops/date_stamp.h"
+#include "ops/paste_command.h"
+
 namespace fnw::shell {
 namespace {
 
@@ -39,8 +43,6 @@ constexpr int kToolBar[] = {cmd::kOpen,   0,           cmd::kRotateColour, cmd::
                             0,            cmd::kBatch, 0,                  cmd::kZoom1,
                             cmd::kZoom2,  cmd::kZoom4, cmd::kZoom8,        0,
                             cmd::kSettings, 0,         cmd::kHelp,         cmd::kAbout};
-
-bool pasteColour(ColourType t) { return t == ColourType::YCbCr || t == ColourType::Grey; }
 
 }  // namespace
 
@@ -81,7 +83,7 @@ CommandState commandState(int id, const FrameFacts& f) {
       s.enabled = editable;
       break;
     case cmd::kBrightness:
-      s.enabled = editable && pasteColour(f.colourType);
+      s.enabled = editable && brightnessOffered(f.colourType);
       s.checkable = true;
       s.checked = f.mode == EditMode::Brightness;
       break;
@@ -96,13 +98,13 @@ CommandState commandState(int id, const FrameFacts& f) {
       s.checked = f.mode == EditMode::Crop;
       break;
     case cmd::kPaste:
-      s.enabled = editable && pasteColour(f.colourType) && f.clipboardHasPicture;
+      s.enabled = editable && pasteAllowed(f.colourType) && f.clipboardHasPicture;
       s.checkable = true;
       s.checked = f.mode == EditMode::Paste;
       break;
     case cmd::kDate:
       // Still enabled in date mode: pressing it again steps the size.
-      s.enabled = f.pictureOpen && f.mode != EditMode::Paste && pasteColour(f.colourType) &&
+      s.enabled = f.pictureOpen && f.mode != EditMode::Paste && datePasteAllowed(f.colourType) &&
                   f.hasExifDate;
       s.checkable = true;
       s.checked = f.mode == EditMode::Date;

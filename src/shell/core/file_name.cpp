@@ -1,5 +1,7 @@
 #include "shell/core/file_name.h"
 
+#include "settings/profile_text.h"
+
 namespace fnw::shell {
 
 FileNameParts splitFileName(std::string_view path) {
@@ -17,6 +19,12 @@ FileNameParts splitFileName(std::string_view path) {
     parts.extension = std::string(file.substr(dot + 1));
   }
   return parts;
+}
+
+bool isJpegExtension(std::string_view extension) {
+  using settings::equalNoCase;
+  return equalNoCase(extension, "jpg") || equalNoCase(extension, "jpeg") ||
+         equalNoCase(extension, "jpe");
 }
 
 }  // namespace fnw::shell

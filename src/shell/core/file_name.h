@@ -1,5 +1,5 @@
 // A path cut into the parts the window shows: folder, name without extension
-// and extension.
+// and extension; and the extensions of the files the editor opens.
 #pragma once
 
 #include <string>
@@ -14,5 +14,12 @@ struct FileNameParts {
 };
 
 FileNameParts splitFileName(std::string_view path);
+
+// Whether an extension (without its dot) is one of a JPEG file: "jpg",
+// "jpeg" or "jpe", in any case.
+bool isJpegExtension(std::string_view extension);
+
+// Whether a path names a JPEG file by its extension.
+inline bool isJpegName(std::string_view path) { return isJpegExtension(splitFileName(path).extension); }
 
 }  // namespace fnw::shell

@@ -1,15 +1,12 @@
 #include "shell/core/frame_controller.h"
 
-#include <algorithm>
-#include <cctype>
-#include <filesystem>
-
 #include "ops/date_imprint.h"
 #include "platform/file_io.h"
 #include "ops/date_stamp.h"
 #include "ops/hole_fill.h"
 #include "ops/paste_pixels.h"
 #include "res/string_table.h"
+#include "shell/core/file_name.h"
 #include "shell/core/window_title.h"
 
 namespace fnw::shell {
@@ -17,25 +14,7 @@ namespace {
 
 constexpr std::string_view kFileNotFound = "ファイルが見つかりません";
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-std::string extensionOf(const std::string& path) {
-  const std::string ext = std::filesystem::path(path).extension().string();
-  return ext.empty() ? ext : ext.substr(1);
-}
-
-bool pasteColour(ColourType t) { return t == ColourType::YCbCr || t == ColourType::Grey; }
-
 }  // namespace
-
-bool isJpegName(const std::string& path) {
-  const std::string ext = lower(extensionOf(path));
-  return ext == "jpg" || ext == "jpeg" || ext == "jpe";
-}
 
 FrameController::FrameController(settings::Settings& settings, FrameHost& host, MessageSink& sink)
     : settings_(settings), host_(host), sink_(sink) {}
@@ -143,7 +122,7 @@ bool FrameController::rotateColour(int choice, ColourFlags colour) {
 }
 
 bool FrameController::brightnessStart() {
-  if (!state_.hasPicture() || !pasteColour(state_.doc.image.colourType)) return false;
+  if (!state_.hasPicture() || !brightnessOffered(state_.doc.image.colourType)) return false;
   leaveMode(false, true, true);
   state_.mode = EditMode::Brightness;
   const bool ok = busy(literal::kProcessing, [&] { return brightnessBegin(state_.doc, sink_); });

@@ -21,10 +21,6 @@
 
 namespace fnw::shell {
 
-// Whether a file name's extension is one the editor opens (jpg, jpeg, jpe in
-// any case).
-bool isJpegName(const std::string& path);
-
 class FrameController {
  public:
   FrameController(settings::Settings& settings, FrameHost& host, MessageSink& sink);

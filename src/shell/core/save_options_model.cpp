@@ -121,10 +121,7 @@ void SaveOptionsModel::CopyBack(settings::Settings& s, std::string_view chosenPa
   const FileNameParts chosen = splitFileName(chosenPath);
   if (!chosen.folder.empty()) s.DstDir = chosen.folder;
   // Only a JPEG extension is remembered, as the settings load would have it.
-  const bool jpeg = settings::equalNoCase(chosen.extension, "jpg") ||
-                    settings::equalNoCase(chosen.extension, "jpeg") ||
-                    settings::equalNoCase(chosen.extension, "jpe");
-  s.JpegExt = jpeg ? chosen.extension : "jpg";
+  s.JpegExt = isJpegExtension(chosen.extension) ? chosen.extension : "jpg";
 }
 
 SaveOptions SaveOptionsModel::passOptions(const settings::Settings& s,
