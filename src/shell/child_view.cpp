@@ -55,6 +55,7 @@ ChildView::ChildView(FrameController& frame, settings::Settings& settings, QWidg
 
 void ChildView::setScale(int scale) {
   if (!geom_.setScale(scale)) return;
+  shownValid_ = false;
   updateScrollBars();
   viewport()->update();
 }
@@ -71,6 +72,7 @@ void ChildView::pictureChanged(bool resetView) {
     if (s.hasPicture()) geom_.chooseInitialScale(settings_.InitScale);
     geom_.scrollTo(0, 0);
   }
+  shownValid_ = false;
   updateScrollBars();
   viewport()->update();
 }
@@ -143,13 +145,14 @@ void ChildView::updateScrollBars() {
 void ChildView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   geom_.setClientSize(viewport()->width(), viewport()->height());
-  frameImage_ = QImage();
+  shownValid_ = false;
   updateScrollBars();
 }
 
 void ChildView::scrollContentsBy(int, int) {
   if (syncingScroll_) return;
   geom_.scrollTo(horizontalScrollBar()->value(), verticalScrollBar()->value());
+  shownValid_ = false;
   viewport()->update();
 }
 
@@ -167,17 +170,28 @@ void ChildView::paintEvent(QPaintEvent*) {
   // not flicker.
   painter.fillRect(QRect(vw, 0, viewport()->width() - vw, viewport()->height()), background);
   painter.fillRect(QRect(0, vh, vw, viewport()->height() - vh), background);
-  if (frameImage_.width() != vw || frameImage_.height() != vh) {
-    frameImage_ = QImage(vw, vh, QImage::Format_RGB888);
-    if (frameImage_.isNull()) return;  // no memory: the background stays
+  if (!shownValid_ || shown_.width() != vw || shown_.height() != vh) {
+    if (shown_.width() != vw || shown_.height() != vh) shown_ = QImage(vw, vh, QImage::Format_RGB888);
+    if (shown_.isNull()) return;  // no memory: the background stays
+    std::span<uint8_t> rgb(shown_.bits(), static_cast<std::size_t>(shown_.sizeInBytes()));
+    geom_.fillVisible(s.doc.image.bitmap, rgb, static_cast<int>(shown_.bytesPerLine()));
+    shownValid_ = true;
   }
-  std::span<uint8_t> rgb(frameImage_.bits(), static_cast<std::size_t>(frameImage_.sizeInBytes()));
-  geom_.fillVisible(s.doc.image.bitmap, rgb, static_cast<int>(frameImage_.bytesPerLine()));
-  if ((s.mode == EditMode::Paste || s.mode == EditMode::Date) && !s.placement.picture.empty()) {
-    compositePlacement(s.placement, geom_, rgb, static_cast<int>(frameImage_.bytesPerLine()));
+  const bool placing = (s.mode == EditMode::Paste || s.mode == EditMode::Date) &&
+                       !s.placement.picture.empty();
+  const bool outlined = s.mode == EditMode::Split || s.mode == EditMode::Crop || s.rememberedCrop;
+  if (!placing && !outlined) {
+    painter.drawImage(0, 0, shown_);
+    return;
   }
-  paintOutlines(frameImage_);
-  painter.drawImage(0, 0, frameImage_);
+  QImage frame = shown_.copy();
+  if (frame.isNull()) return;
+  if (placing) {
+    std::span<uint8_t> rgb(frame.bits(), static_cast<std::size_t>(frame.sizeInBytes()));
+    compositePlacement(s.placement, geom_, rgb, static_cast<int>(frame.bytesPerLine()));
+  }
+  paintOutlines(frame);
+  painter.drawImage(0, 0, frame);
 }
 
 void ChildView::paintOutlines(QImage& image) {

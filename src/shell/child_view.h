@@ -83,7 +83,12 @@ class ChildView : public QAbstractScrollArea {
   QTimer timer_;
   int phase_ = kFirstDashPhase;
   std::set<int> digitsHeld_;
-  QImage frameImage_;  // the visible part, rebuilt for each paint
+  // The visible part of the picture at the current scale and scroll, built
+  // from the bitmap only when one of those changes: the marching outlines
+  // and a picture being placed are drawn over a copy of it, so a tick of
+  // the timer costs a copy, not a new walk over the bitmap.
+  QImage shown_;
+  bool shownValid_ = false;
   bool syncingScroll_ = false;
   std::function<CropLock()> lockProvider_;
 };

@@ -275,6 +275,11 @@ class TestMainFrame : public QObject {
     const PixelImage& b = f.controller().state().doc.image.bitmap;
     const uint8_t* p = b.row(8) + 3 * 16;  // inside the pasted area
     QVERIFY(p[2] > 200 && p[1] < 60 && p[0] < 60);
+    // The view shows the new pixels, not the picture it showed before.
+    const QImage shown = f.view()->viewport()->grab().toImage();
+    const QRgb c = shown.pixel(16, 8);
+    QCOMPARE(qRed(c), int(p[2]));
+    QCOMPARE(qBlue(c), int(p[0]));
   }
 
   void dateStepsItsSizeAndEscapeDrops() {
