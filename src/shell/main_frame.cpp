@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QScreen>
@@ -15,6 +16,8 @@
 #include <QToolBar>
 #include <QWindow>
 
+#include "browse/file_view.h"
+#include "browse/folder_tree_window.h"
 #include "codec/pixel_image.h"
 #include "shell/about_box.h"
 #include "shell/brightness_bar.h"
@@ -69,15 +72,17 @@ CMainFrame::CMainFrame(settings::Settings& settings, std::unique_ptr<FrameDialog
   statusBar()->addWidget(status_, 1);
 
   view_ = new ChildView(ctl_, settings_, this);
-  filePane_ = new QWidget(this);
-  filePane_->setAutoFillBackground(true);
+  fileView_ = new browse::CFileView(settings_, this);
+  connect(fileView_, &browse::CFileView::openRequested, this, [this](const std::string& path) { openFile(path); });
   applyBackground();
-  split_ = new MySplitWnd(view_, filePane_, settings_.SpltPos, this);
+  split_ = new MySplitWnd(view_, fileView_, settings_.SpltPos, this);
   setCentralWidget(split_);
   // Files dropped anywhere on the panes reach the splitter, whose children
   // take no drops of their own.
   split_->setAcceptDrops(true);
   split_->installEventFilter(this);
+  // Moving over the picture hides the list's detail pop-up.
+  view_->viewport()->installEventFilter(this);
 
   cropBar_ = new CropBar(settings_, this);
   brightBar_ = new BrightnessBar(this);
@@ -226,8 +231,10 @@ void CMainFrame::runCommand(int id) {
   updateCommands();
 }
 
-void CMainFrame::openPath(const QString& path) {
-  postInitialCommand(ctl_.openPath(str(path)));
+void CMainFrame::openPath(const QString& path) { openFile(str(path)); }
+
+void CMainFrame::openFile(const std::string& path) {
+  postInitialCommand(ctl_.openPath(path));
   updateCommands();
 }
 
@@ -287,11 +294,16 @@ void CMainFrame::cmdSettings() {
 }
 
 void CMainFrame::applyBackground() {
-  QPalette pal = filePane_->palette();
-  pal.setColor(QPalette::Window, QColor::fromRgb(settings_.BGColor & 0xFFFFFF));
-  pal.setColor(QPalette::WindowText, QColor::fromRgb(settings_.contrastColour & 0xFFFFFF));
-  filePane_->setPalette(pal);
+  fileView_->applySettings();
   view_->viewport()->update();
+}
+
+void CMainFrame::stopThumbnails() { fileView_->stopLoading(); }
+void CMainFrame::resumeThumbnails() { fileView_->resumeLoading(); }
+
+void CMainFrame::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) fileView_->hideDetail();
 }
 
 void CMainFrame::cmdHelp() {
@@ -395,6 +407,7 @@ void CMainFrame::storeGeometry() {
   w.toolBar = sideOf(toolBarArea(toolBar_));
   w.splitterPos = split_->storedPosition();
   storeClosingGeometry(settings_, w);
+  fileView_->folderTree()->storeGeometry();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
@@ -413,21 +426,25 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::Drop) {
       auto* e = static_cast<QDropEvent*>(event);
-      if (dropUrls(e->mimeData()->urls())) e->acceptProposedAction();
+      const QPoint at = fileView_->mapFrom(split_, e->position().toPoint());
+      if (dropUrls(e->mimeData()->urls(), fileView_->rect().contains(at))) e->acceptProposedAction();
       return true;
     }
   }
+  if (watched == view_->viewport() && event->type() == QEvent::MouseMove) fileView_->hideDetail();
   return QMainWindow::eventFilter(watched, event);
 }
 
-bool CMainFrame::dropUrls(const QList<QUrl>& urls) {
+bool CMainFrame::dropUrls(const QList<QUrl>& urls, bool onFileList) {
   ctl_.leaveMode(false, false, true);
   // Only the first file counts, and only when it is a JPEG file.
   if (urls.isEmpty() || !urls.front().isLocalFile()) return false;
   const QString file = urls.front().toLocalFile();
   if (!isJpegName(str(file))) return false;
-  openPath(file);
+  const std::string path = QFile::encodeName(file).toStdString();
+  openFile(path);
   redraw(true);
+  if (onFileList) fileView_->showFolderOf(path);
   return true;
 }
 

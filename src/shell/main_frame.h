@@ -17,6 +17,10 @@
 
 class QToolBar;
 
+namespace fnw::browse {
+class CFileView;
+}
+
 namespace fnw::shell {
 
 class ChildView;
@@ -39,6 +43,7 @@ class CMainFrame : public QMainWindow, public FrameHost {
   CropBar* cropBar() { return cropBar_; }
   BrightnessBar* brightnessBar() { return brightBar_; }
   MySplitWnd* splitter() { return split_; }
+  browse::CFileView* fileView() { return fileView_; }
   QAction* action(int id) const;
   MessageBoxSink& sink() { return sink_; }
   QString statusText() const;
@@ -47,8 +52,11 @@ class CMainFrame : public QMainWindow, public FrameHost {
   void runCommand(int id);
   // Opens a file given on the command line or dropped on the window.
   void openPath(const QString& path);
-  // Files dropped on the window: the first one opens when it is a JPEG.
-  bool dropUrls(const QList<QUrl>& urls);
+  // Opens a file of the thumbnail list (its path's bytes, any encoding).
+  void openFile(const std::string& path);
+  // Files dropped on the window: the first one opens when it is a JPEG; one
+  // dropped on the thumbnail list also makes the list show its folder.
+  bool dropUrls(const QList<QUrl>& urls, bool onFileList = false);
   // Enable and check states of every action, after any command or mode change.
   void updateCommands();
   // The window's geometry, tool-bar side and splitter into the settings.
@@ -64,8 +72,11 @@ class CMainFrame : public QMainWindow, public FrameHost {
   void startCrop() override;
   void startPlacement() override;
   void redraw(bool erase) override;
+  void stopThumbnails() override;
+  void resumeThumbnails() override;
 
  protected:
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
@@ -95,7 +106,7 @@ class CMainFrame : public QMainWindow, public FrameHost {
   FrameController ctl_;
   std::unique_ptr<FrameDialogs> dialogs_;
   ChildView* view_ = nullptr;
-  QWidget* filePane_ = nullptr;
+  browse::CFileView* fileView_ = nullptr;
   MySplitWnd* split_ = nullptr;
   CropBar* cropBar_ = nullptr;
   BrightnessBar* brightBar_ = nullptr;

@@ -13,6 +13,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "browse/pixel_qimage.h"
 #include "ops/rotate_preview.h"
 #include "shell/cbcr_dialog.h"
 #include "shell/help_window.h"
@@ -26,20 +27,7 @@ constexpr const char* kPictureNames[RotateColourModel::kPictures] = {
     "そのまま", "右に90°回転", "180°回転", "左に90°回転",
     "左右反転", "反転転置",    "上下反転", "転置"};
 
-// A pixel image (BGR, bottom-up) as a QImage in RGB.
-QImage toQImage(const PixelImage& p) {
-  QImage img(p.width, p.height, QImage::Format_RGB888);
-  for (int y = 0; y < p.height; ++y) {
-    const uint8_t* s = p.row(y);
-    uchar* d = img.scanLine(y);
-    for (int x = 0; x < p.width; ++x) {
-      d[3 * x] = s[3 * x + 2];
-      d[3 * x + 1] = s[3 * x + 1];
-      d[3 * x + 2] = s[3 * x];
-    }
-  }
-  return img;
-}
+using browse::toQImage;
 
 // The upright glyph of the pictures: a landscape with a sun at the top left
 // and an "F" on the right, so every turn and mirror looks different. Its
