@@ -12,6 +12,10 @@
 //   again on resume), so the wait is short even for a large photo.
 // - resumeIndex: the first file still to be loaded after a stop, -1 when
 //   none; resume starts the workers again from there.
+// - A stop during the scan leaves no list: `listed` is not called for that
+//   folder and there is nothing to resume.
+// - The callbacks may ask running(), resumeIndex() and the like, but must not
+//   call setFolder, stopLoading or resume: those wait for the workers.
 #pragma once
 
 #include <atomic>
