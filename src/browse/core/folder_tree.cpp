@@ -19,9 +19,9 @@ namespace {
 
 constexpr std::uint32_t kCountMask = 0xFFFF;
 
-// The canonical paths of a folder and of the folders above it in the tree.
-// A subfolder that resolves to one of them is a way back up (a link to "."
-// or ".." or further up) and would make the branch endless.
+// The canonical paths of a folder and of the folders above it. A subfolder
+// that resolves to one of them is a way back up (a link to "." or ".." or
+// further up) and would make the branch endless.
 using Lineage = std::vector<std::string>;
 
 bool inLineage(const Lineage& lineage, const std::string& canonical) {
@@ -45,6 +45,19 @@ std::string canonicalOr(const std::string& path) {
   return ec ? path : c.string();
 }
 
+// A place (or a folder probed on its own) starts its lineage with the
+// folders that hold it in the file system: a link to any of them leads back
+// to the place itself, however it is reached.
+Lineage lineageOfPlace(const std::string& path) {
+  const std::string canonical = canonicalOr(path);
+  Lineage lineage{"/"};
+  for (std::size_t slash = canonical.find('/', 1); slash != std::string::npos;
+       slash = canonical.find('/', slash + 1))
+    lineage.push_back(canonical.substr(0, slash));
+  if (canonical != "/") lineage.push_back(canonical);
+  return lineage;
+}
+
 // Reads `path` (whose canonical path is `canonical`, the last entry of
 // `lineage`) once: `onFolder(name, canonicalOfSubfolder)` for each subfolder
 // that does not lead back into the lineage, until it returns false. Only
@@ -52,8 +65,9 @@ std::string canonicalOr(const std::string& path) {
 // parent's plus its name. Returns whether a JPEG file was seen; an
 // unreadable folder gives nothing and false.
 template <class OnFolder>
-bool readFolder(const std::string& path, const std::string& canonical, const Lineage& lineage,
+bool readFolder(const std::string& path, const std::string canonical, const Lineage& lineage,
                 OnFolder&& onFolder) {
+  // `canonical` is a copy: onFolder may grow the lineage it came from.
   std::error_code ec;
   fs::directory_iterator it(path, fs::directory_options::skip_permission_denied, ec);
   bool jpeg = false;
@@ -151,7 +165,7 @@ void addMountPoints(const std::string& folder, std::vector<std::string>& out) {
 }  // namespace
 
 std::uint32_t probeFolder(const std::string& path) {
-  return probeWithin(path, Lineage{canonicalOr(path)});
+  return probeWithin(path, lineageOfPlace(path));
 }
 
 std::vector<std::string> defaultPlaces() {
@@ -188,7 +202,7 @@ bool FolderTree::alwaysListed(const Node* node) const {
 void FolderTree::expandRoot() {
   Node* root = root_.get();
   for (const std::string& place : places_) {
-    const std::uint32_t data = probeWithin(place, Lineage{canonicalOr(place)});
+    const std::uint32_t data = probeWithin(place, lineageOfPlace(place));
     auto node = std::make_unique<Node>();
     node->text = place;
     node->path = place;
@@ -209,10 +223,13 @@ FolderTree::ExpandResult FolderTree::expand(Node* node) {
     return {};
   }
 
-  // The lineage from the top down: the place first, the node last.
-  Lineage lineage;
-  for (const Node* n = node; n && n != root_.get(); n = n->parent) lineage.push_back(canonicalOr(n->path));
-  std::reverse(lineage.begin(), lineage.end());
+  // The lineage from the top down: the place's, then each folder below it
+  // down to the node (links on the way make their real paths differ from
+  // the shown ones).
+  std::vector<const Node*> chain;
+  for (const Node* n = node; n->parent != root_.get(); n = n->parent) chain.push_back(n);
+  Lineage lineage = lineageOfPlace(chain.empty() ? node->path : chain.back()->parent->path);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) lineage.push_back(canonicalOr((*it)->path));
 
   std::vector<std::unique_ptr<Node>> children;
   const bool jpeg = readFolder(node->path, lineage.back(), lineage, [&](std::string name, std::string real) {
