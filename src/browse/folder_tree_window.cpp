@@ -125,6 +125,7 @@ void FolderTreeWindow::syncItems(QTreeWidgetItem* item) {
   setIndicator(item, node);
   if (!node->expanded) {
     deleteChildItems(item);
+    if (item->isExpanded()) item->setExpanded(false);
     return;
   }
   if (item->childCount() == 0) {
@@ -154,24 +155,61 @@ void FolderTreeWindow::deleteChildItems(QTreeWidgetItem* item) {
 }
 
 void FolderTreeWindow::sync() {
+  removalPending_ = false;
   syncing_ = true;
+  QTreeWidgetItem* current = tree_->currentItem();
+  const Node* currentNode = current ? nodeOf(current) : nullptr;
   syncItems(rootItem_);
+  // The item that was current went with a removed folder: the folder left
+  // above it is chosen, as a stored path through it would choose it.
+  if (survivor_ && currentNode && !itemFor(currentNode)) {
+    if (QTreeWidgetItem* item = itemFor(survivor_)) tree_->setCurrentItem(item);
+  }
+  survivor_ = nullptr;
   syncing_ = false;
   if (choicePending_) chooseCurrent();
 }
 
+QTreeWidgetItem* FolderTreeWindow::itemFor(const Node* node) {
+  // Down the chain of nodes from the root; only the nodes' addresses are
+  // compared, so a node that is gone (or was never listed) finds nothing.
+  std::vector<const Node*> chain;
+  for (const Node* n = node; n && n != model_.root(); n = n->parent) chain.push_back(n);
+  QTreeWidgetItem* item = rootItem_;
+  for (auto it = chain.rbegin(); item && it != chain.rend(); ++it) {
+    QTreeWidgetItem* next = nullptr;
+    for (int i = 0; !next && i < item->childCount(); ++i)
+      if (nodeOf(item->child(i)) == *it) next = item->child(i);
+    item = next;
+  }
+  return item;
+}
+
 void FolderTreeWindow::onExpanded(QTreeWidgetItem* item) {
-  if (syncing_) return;
+  // While removed items wait for their sync, their nodes must stay as they
+  // are; the item shows collapsed again after it.
+  if (syncing_ || removalPending_) return;
   Node* node = nodeOf(item);
   if (node->expanded) return;
-  // A folder that turned out to lead to nothing is removed by the model,
-  // with the ancestors it left empty; their items go in the sync.
-  model_.expand(node);
-  sync();
+  const Node* removed = model_.expand(node).removed;
+  if (!removed) {
+    sync();
+    return;
+  }
+  // The folder turned out to lead to nothing, and the model removed it
+  // with the ancestors it left empty. Their items cannot go yet: the view
+  // that expanded the item (a key press, a click) still holds a plain index
+  // of it and makes it current after this signal. The removed nodes stay
+  // alive until the next model call, which waits for this sync.
+  removalPending_ = true;
+  survivor_ = removed->parent;
+  QMetaObject::invokeMethod(this, &FolderTreeWindow::sync, Qt::QueuedConnection);
 }
 
 void FolderTreeWindow::onCollapsed(QTreeWidgetItem* item) {
-  if (syncing_) return;
+  // A removal waiting for its sync may take this very item; the sync sets
+  // the items right by the model.
+  if (syncing_ || removalPending_) return;
   // The items first: they name nodes that the model is about to free.
   deleteChildItems(item);
   Node* node = nodeOf(item);
@@ -181,7 +219,7 @@ void FolderTreeWindow::onCollapsed(QTreeWidgetItem* item) {
 
 void FolderTreeWindow::onCurrentChanged(QTreeWidgetItem* current) {
   if (!current) return;
-  if (syncing_) {
+  if (syncing_ || removalPending_) {
     choicePending_ = true;
     return;
   }
@@ -194,22 +232,11 @@ void FolderTreeWindow::chooseCurrent() {
 }
 
 void FolderTreeWindow::selectFolderPath(const std::string& path) {
+  if (removalPending_) sync();
   Node* node = model_.selectFolderPath(path);
   syncing_ = true;
   syncItems(rootItem_);
-  QTreeWidgetItem* item = nullptr;
-  if (node) {
-    // Down the chain of nodes from the root to the one found.
-    std::vector<const Node*> chain;
-    for (const Node* n = node; n != model_.root(); n = n->parent) chain.push_back(n);
-    item = rootItem_;
-    for (auto it = chain.rbegin(); item && it != chain.rend(); ++it) {
-      QTreeWidgetItem* next = nullptr;
-      for (int i = 0; !next && i < item->childCount(); ++i)
-        if (nodeOf(item->child(i)) == *it) next = item->child(i);
-      item = next;
-    }
-  }
+  QTreeWidgetItem* item = node ? itemFor(node) : nullptr;
   if (item) {
     tree_->setCurrentItem(item);
     tree_->scrollToItem(item);

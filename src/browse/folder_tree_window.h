@@ -51,6 +51,7 @@ class FolderTreeWindow : public QWidget {
   // model frees a node that still has an item.
   void syncItems(QTreeWidgetItem* item);
   void sync();
+  QTreeWidgetItem* itemFor(const FolderTree::Node* node);
   void deleteChildItems(QTreeWidgetItem* item);
   void onExpanded(QTreeWidgetItem* item);
   void onCollapsed(QTreeWidgetItem* item);
@@ -65,6 +66,9 @@ class FolderTreeWindow : public QWidget {
   // tree's own signals then come from that work, not from the user.
   bool syncing_ = false;
   bool choicePending_ = false;
+  // A user's expansion removed nodes whose items are still in the tree.
+  bool removalPending_ = false;
+  const FolderTree::Node* survivor_ = nullptr;  // the node left above them
 };
 
 }  // namespace fnw::browse
