@@ -38,10 +38,37 @@ class FolderTreeWindow : public QWidget {
   // The selection changed: the folder to list ("" for the root "★").
   void folderChosen(const std::string& folder);
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
  private:
+  void placeFromSettings();
+  // Brings the items under `item` in line with its node's children: items of
+  // nodes that went are deleted, new nodes get items, expanded nodes show
+  // expanded. Nodes are compared by address only, so it must run before the
+  // model frees a node that still has an item.
+  void syncItems(QTreeWidgetItem* item);
+  void sync();
+  QTreeWidgetItem* itemFor(const FolderTree::Node* node);
+  void deleteChildItems(QTreeWidgetItem* item);
+  void onExpanded(QTreeWidgetItem* item);
+  void onCollapsed(QTreeWidgetItem* item);
+  void onCurrentChanged(QTreeWidgetItem* current);
+  void chooseCurrent();
+
   settings::Settings& settings_;
   FolderTree model_;
   QTreeWidget* tree_ = nullptr;
+  QTreeWidgetItem* rootItem_ = nullptr;
+  // Set while the items are being brought in line with the model: the
+  // tree's own signals then come from that work, not from the user.
+  bool syncing_ = false;
+  bool choicePending_ = false;
+  // A user's expansion removed nodes whose items are still in the tree.
+  bool removalPending_ = false;
+  const FolderTree::Node* survivor_ = nullptr;  // the node left above them
 };
 
 }  // namespace fnw::browse

@@ -372,6 +372,7 @@ bool Decoder::run() {
   // smoothing sees the row below.
   if (!produceImcuRow(0)) return false;
   for (int m = 0; m < frame_.mcuRows; ++m) {
+    if (ctx_.cancelled()) return false;
     const bool haveNext = m + 1 < frame_.mcuRows;
     if (haveNext && !produceImcuRow(m + 1)) return false;
     emitImcuRow(m, haveNext);

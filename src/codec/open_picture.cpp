@@ -66,6 +66,7 @@ bool thumbnailFromStream(const uint8_t* data, std::size_t size, const ThumbnailO
                          ThumbnailInfo& info) {
   SilentSink sink;
   ReaderContext ctx(data, size, sink);
+  ctx.cancel = options.cancel;
   ThumbnailRequest request;
   request.autoRotate = options.autoRotate;
   request.useRowSkipping = options.useRowSkipping;

@@ -1,6 +1,7 @@
 // Opening a picture for display, and making thumbnails of files.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ bool openPicture(OpenImage& image, const std::string& path, bool freshOpen, Mess
 struct ThumbnailOptions {
   bool autoRotate = true;
   bool useRowSkipping = true;  // TNUseRsInt
+  // Checked once per MCU row while the decode runs: when it turns true the
+  // decode gives up (false, no bitmap), so that a stopped thumbnail list
+  // never waits for a large photograph. Reading the file is not interrupted.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // Makes the thumbnail of a file without touching any open picture. Silent:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -68,6 +69,11 @@ struct ReaderContext {
   // Told, now and then while scans are decoded, that no byte before the
   // given offset will be read again (unset: nobody asks).
   std::function<void(std::size_t)> consumed;
+
+  // Set by whoever may want the decode abandoned (unset: it runs to the
+  // end). The decode loops look at it once per MCU row.
+  const std::atomic<bool>* cancel = nullptr;
+  bool cancelled() const { return cancel != nullptr && cancel->load(std::memory_order_relaxed); }
 
   std::size_t bytesLeft() const { return end - pos; }
 };

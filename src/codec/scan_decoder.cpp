@@ -48,6 +48,7 @@ RowDecode decodeScanRows(ReaderContext& ctx, EntropyDecoder& decoder, std::vecto
   if (!decoder.interleaved()) {
     BlockArray& plane = planes[static_cast<std::size_t>(decoder.blockComponent(0))];
     for (int row = rowBegin; row < rowEnd; ++row) {
+      if (ctx.cancelled()) return RowDecode::Failed;
       for (int col = 0; col < decoder.mcusPerRow(); ++col) {
         ptrs[0] = plane.block(row - rowBegin, col);
         if (!decoder.decodeMcu(ptrs.data())) return RowDecode::Failed;
@@ -58,6 +59,7 @@ RowDecode decodeScanRows(ReaderContext& ctx, EntropyDecoder& decoder, std::vecto
     return RowDecode::Ok;
   }
   for (int row = rowBegin; row < rowEnd; ++row) {
+    if (ctx.cancelled()) return RowDecode::Failed;
     for (int col = 0; col < decoder.mcusPerRow(); ++col) {
       int b = 0;
       for (int s = 0; s < ctx.scan.count; ++s) {

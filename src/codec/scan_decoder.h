@@ -23,7 +23,7 @@ bool decodeAllScans(ReaderContext& ctx, EntropyDecoder& decoder, std::vector<Blo
 enum class RowDecode {
   Ok,         // every MCU of the rows decoded
   DataEnded,  // the scan's data ended for good: the rest of the scan is nothing
-  Failed,     // the input ran out without a marker
+  Failed,     // the input ran out without a marker, or the decode was cancelled
 };
 
 // Decodes MCU rows [rowBegin, rowEnd) of the current scan (after

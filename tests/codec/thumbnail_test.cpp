@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -241,6 +242,36 @@ TEST(Thumbnail, DecodesOnSeveralThreadsWithoutInterference) {
   }
   for (auto& th : threads) th.join();
   EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+}
+
+// The thumbnail list stops its decodes through a flag. Set before the decode,
+// every road through the decoder (one scan, restart rows skipped, the
+// multi-scan planes of progressive files, DC only) must give up without a
+// bitmap; left false it must not change a single pixel.
+TEST(Thumbnail, CancelFlagStopsEveryKindOfDecode) {
+  const char* files[] = {"s2x2_127x93.jpg", "s2x2_prog.jpg", "s1x1_rst1.jpg", "large_rst_row.jpg",
+                         "large_444_prog.jpg", "grey_prog.jpg"};
+  for (const char* name : files) {
+    SCOPED_TRACE(name);
+    const std::string path = test::fixture(name);
+    ThumbnailInfo plain;
+    ASSERT_TRUE(openThumbnail(path, ThumbnailOptions{}, plain));
+
+    std::atomic<bool> flag{false};
+    ThumbnailOptions options;
+    options.cancel = &flag;
+    ThumbnailInfo unset;
+    ASSERT_TRUE(openThumbnail(path, options, unset));
+    EXPECT_EQ(unset.bitmap.width, plain.bitmap.width);
+    EXPECT_EQ(unset.bitmap.height, plain.bitmap.height);
+    EXPECT_TRUE(unset.bitmap.bytes == plain.bitmap.bytes);
+
+    flag = true;
+    ThumbnailInfo cancelled;
+    EXPECT_FALSE(openThumbnail(path, options, cancelled));
+    EXPECT_TRUE(cancelled.bitmap.empty());
+    EXPECT_EQ(cancelled.fileSize, plain.fileSize);
+  }
 }
 
 }  // namespace

@@ -51,9 +51,17 @@ class FolderTree {
   Node* selectFolderPath(const std::string& path);
 
  private:
+  void expandRoot();
+  // Removes `node` and the ancestors it leaves empty; returns the highest.
+  Node* prune(Node* node);
+  // Home and "/" stay under the root even when they show nothing.
+  bool alwaysListed(const Node* node) const;
+
   std::unique_ptr<Node> root_;
   std::vector<std::string> places_;
   bool sorting_;
+  std::string home_;
+  std::unique_ptr<Node> removed_;  // the last removal, kept for the window
 };
 
 // Probes a folder: its subfolders counted (up to 0xFFFF) plus kHasJpegFiles

@@ -12,6 +12,10 @@
 //   again on resume), so the wait is short even for a large photo.
 // - resumeIndex: the first file still to be loaded after a stop, -1 when
 //   none; resume starts the workers again from there.
+// - A stop during the scan leaves no list: `listed` is not called for that
+//   folder and there is nothing to resume.
+// - The callbacks may ask running(), resumeIndex() and the like, but must not
+//   call setFolder, stopLoading or resume: those wait for the workers.
 #pragma once
 
 #include <atomic>
@@ -69,8 +73,42 @@ class ThumbnailLoader {
   int resumeIndex() const;
   std::uint64_t generation() const;
   const std::string& folder() const;
-  // Decodes started (counted by the workers, for tests and benchmarks).
+  // Decodes started since the last setFolder (counted by the workers, for
+  // tests and benchmarks): each file once, plus every decode a stop abandoned.
   int decodesStarted() const;
+
+ private:
+  void startWorkers(bool scanFirst);
+  void joinWorkers();
+  // The first worker: scans when asked, reports the list, then loads with
+  // the helpers it starts.
+  void lead(bool scanFirst);
+  void load();
+  // The next file to decode, or -1 when there is none or a stop was asked.
+  int claim();
+  void advanceResumeIndex();  // with mutex_ held
+
+  Callbacks callbacks_;
+  ThumbnailDecoder decoder_;
+
+  // Written by the user-interface thread only while no worker runs; the
+  // workers read them without the lock (starting a thread orders the two).
+  std::string folder_;
+  LoaderOptions options_;
+  std::vector<std::string> names_;  // also written by the lead worker before helpers start
+  int threadCount_ = 1;
+
+  // The stop request, also the decodes' cancel flag.
+  std::atomic<bool> stop_{false};
+  std::atomic<int> decodesStarted_{0};
+  std::thread leader_;
+
+  mutable std::mutex mutex_;  // guards everything below
+  bool running_ = false;
+  std::uint64_t generation_ = 0;
+  std::vector<std::uint8_t> reported_;  // one flag per listed file
+  int resumeIndex_ = -1;                // first file not reported; -1 when none
+  int next_ = 0;                        // where the workers look for the next file
 };
 
 }  // namespace fnw::browse
