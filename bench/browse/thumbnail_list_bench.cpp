@@ -152,29 +152,37 @@ int main(int argc, char** argv) {
                 loader.decodesStarted());
   }
 
-  // (a) the whole folder of photographs, best of 3.
+  // (a) the whole folder of photographs and (b) djpeg over the same files
+  // one after another, taken in turns so that a busy machine slows both.
   Watch watch;
   fnw::browse::ThumbnailLoader loader(watch.callbacks());
-  double best = 1e9;
+  // One worker as well: the decoder's own speed against djpeg's, whatever
+  // the number of cores.
+  fnw::browse::LoaderOptions oneThread;
+  oneThread.threads = 1;
+  double best = 1e9, single = 1e9, djpeg = 1e9;
   for (int run = 0; run < 3; ++run) {
     watch.reset();
-    const auto t0 = Clock::now();
+    auto t0 = Clock::now();
     loader.setFolder(photos, options);
     watch.waitAll();
     best = std::min(best, seconds(t0, watch.lastAt()));
-  }
-  if (watch.withBitmap() != 40) std::printf("warning: only %zu thumbnails\n", watch.withBitmap());
 
-  // (b) djpeg, one file after another, best of 3.
-  double djpeg = 1e9;
-  for (int run = 0; run < 3; ++run) {
-    const auto t0 = Clock::now();
+    watch.reset();
+    t0 = Clock::now();
+    loader.setFolder(photos, oneThread);
+    watch.waitAll();
+    single = std::min(single, seconds(t0, watch.lastAt()));
+    if (watch.withBitmap() != 40) std::printf("warning: only %zu thumbnails\n", watch.withBitmap());
+
+    t0 = Clock::now();
     if (shell("for f in '" + photos + "'/*.jpg; do djpeg -scale 1/8 -bmp \"$f\" > /dev/null || exit 1; done") != 0) {
       std::fprintf(stderr, "djpeg failed\n");
       return 1;
     }
     djpeg = std::min(djpeg, seconds(t0, Clock::now()));
   }
+  std::printf("40 photographs 6000x4000: loader on one thread %.3f s, ratio to djpeg %.2f\n", single, single / djpeg);
   std::printf("40 photographs 6000x4000: loader %.3f s, djpeg -scale 1/8 loop %.3f s, ratio %.2f (goal 0.60 or less)\n",
               best, djpeg, best / djpeg);
 
@@ -197,7 +205,7 @@ int main(int argc, char** argv) {
   loader.stopLoading();
   std::sort(stops.begin(), stops.end());
   std::printf("stopLoading while 40 photographs load: median %.2f ms, worst %.2f ms over %zu stops (goal well under "
-              "100 ms); decodes %d\n",
+              "100 ms); %d decodes since the last setFolder\n",
               (stops[9] + stops[10]) / 2, stops.back(), stops.size(), loader.decodesStarted());
   return 0;
 }
