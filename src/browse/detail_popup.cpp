@@ -1,5 +1,6 @@
 #include "browse/detail_popup.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -66,6 +67,12 @@ void DetailPopup::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) Q_EMIT openRequested(index_);
 }
 
-void DetailPopup::leaveEvent(QEvent*) { hideDetail(); }
+void DetailPopup::leaveEvent(QEvent*) {
+  // Leaving for a place outside the hit rectangle; a leave that comes while
+  // the pointer is still over the pop-up (it was shown under the pointer)
+  // changes nothing.
+  const QRect hit(-1, -1, width(), height());
+  if (!hit.contains(mapFromGlobal(QCursor::pos()))) hideDetail();
+}
 
 }  // namespace fnw::browse

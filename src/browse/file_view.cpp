@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTreeWidget>
 #include <algorithm>
 
 #include "browse/core/caption_text.h"
@@ -16,6 +17,10 @@
 
 namespace fnw::browse {
 namespace {
+
+// A row's thumbnails start 6 pixels below its top at the highest, that is 2
+// below the caption band of the row above.
+constexpr int kCaptionSpill = 2;
 
 QColor colourOf(settings::Colour c) { return QColor::fromRgb(c & 0xFFFFFF); }
 
@@ -46,7 +51,10 @@ CFileView::CFileView(settings::Settings& settings, QWidget* parent, ThumbnailDec
   verticalScrollBar()->setSingleStep(kScrollLine);
   // The CJK font's line spacing is wider than the 15 pixels two caption
   // lines may take in their 30-pixel band; its glyphs fit in 15.
-  pitch_ = std::min(QFontMetrics(font_).lineSpacing(), 15);
+  const QFontMetrics metrics(font_);
+  pitch_ = std::min(metrics.lineSpacing(), 15);
+  // Its ascent also holds leading above the tallest glyphs (13 pixels).
+  lift_ = std::max(0, metrics.ascent() - 13);
   captionLines_ = std::max(1, kCaptionHeight / pitch_);
 
   ThumbnailLoader::Callbacks callbacks;
@@ -86,6 +94,8 @@ CFileView::~CFileView() {
 
 void CFileView::applySettings() {
   QPalette pal = viewport()->palette();
+  // The viewport fills with Base, other widgets with Window.
+  pal.setColor(QPalette::Base, colourOf(settings_.BGColor));
   pal.setColor(QPalette::Window, colourOf(settings_.BGColor));
   pal.setColor(QPalette::WindowText, colourOf(settings_.contrastColour));
   viewport()->setPalette(pal);
@@ -172,7 +182,7 @@ QRect CFileView::cellRect(int index) const {
   // The caption reaches 4 pixels below the row, and 4 beyond the cell's
   // right edge in the last column.
   return QRect(column * layout_.cellWidth, cellTop(layout_, index, scrollPosition()), layout_.cellWidth + 8,
-               kCaptionTop + kCaptionHeight);
+               kCaptionTop + kCaptionHeight + kCaptionSpill);
 }
 
 void CFileView::updateCell(int index) { viewport()->update(cellRect(index)); }
@@ -207,12 +217,14 @@ void CFileView::paintEvent(QPaintEvent* event) {
     }
     const ListRect r = captionRect(layout_, i, scroll);
     p.save();
-    p.setClipRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+    // Descenders of the second line may reach into the gap above the next
+    // row's thumbnails, never into them.
+    p.setClipRect(QRect(r.left, r.top, r.right - r.left, kCaptionHeight + kCaptionSpill));
     const std::vector<QString>& lines = captionOf(item);
     for (std::size_t k = 0; k < lines.size(); ++k) {
-      const QRect line(r.left, r.top + static_cast<int>(k) * pitch_, r.right - r.left, pitch_);
+      const QRect line(r.left, r.top - lift_ + static_cast<int>(k) * pitch_, r.right - r.left, pitch_);
       // Plain text: "&" is drawn as it is.
-      p.drawText(line, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, lines[k]);
+      p.drawText(line, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, lines[k]);
     }
     p.restore();
     if (i == current_ && hasFocus()) {

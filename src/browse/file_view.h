@@ -111,6 +111,7 @@ class CFileView : public QAbstractScrollArea {
   ListLayout layout_;
   QFont font_;
   int pitch_ = 15;
+  int lift_ = 0;
   int captionLines_ = 2;
   int current_ = -1;
   DetailPopup* popup_ = nullptr;

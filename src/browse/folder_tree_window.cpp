@@ -62,6 +62,10 @@ FolderTreeWindow::FolderTreeWindow(settings::Settings& settings, QWidget* parent
   tree_->setColumnCount(1);
   tree_->setSortingEnabled(false);  // the model orders the children
   tree_->setUniformRowHeights(true);
+  // Long folder names scroll sideways instead of being cut short.
+  tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  tree_->header()->setStretchLastSection(false);
+  tree_->setTextElideMode(Qt::ElideNone);
   tree_->setAccessibleName(title);
   QPalette palette = tree_->palette();
   palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));

@@ -50,6 +50,14 @@ QImage thumbOf(const std::string& file) {
   return img;
 }
 
+// A pointer move without buttons, straight to the list's viewport (QTest's
+// own moves depend on the mouse state earlier tests left behind).
+void hover(QWidget* viewport, const QPoint& at) {
+  QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(viewport->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(viewport, &move);
+}
+
 int mismatches(const QImage& shown, const QImage& expected, int left, int top) {
   int bad = 0;
   for (int y = 0; y < expected.height(); ++y)
@@ -108,9 +116,9 @@ class TestFileView : public QObject {
     copyFixture("cmyk.jpg", folder_, "e_cmyk.jpg");
     make50x30(folder_ + "/f_small.jpg");
     test::writeFile(folder_ + "/g_broken.jpg", {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 1, 2, 3});
-    CFileView& v = make(folder_);
+    CFileView& v = make(folder_, {}, 540);
     waitLoaded(v, 7);
-    QCOMPARE(v.layout().columns, 4);
+    QCOMPARE(v.layout().columns, 5);
     const QImage shown = v.viewport()->grab().toImage();
     for (int i = 0; i < 6; ++i) {
       const std::string file = folder_ + "/" + v.item(i).name;
@@ -174,7 +182,7 @@ class TestFileView : public QObject {
     copyFixture("s2x2_rst1.jpg", folder_, "rst.jpg");
     CFileView& v = make(folder_);
     waitLoaded(v, 2);
-    QTest::mouseMove(v.viewport(), captionPoint(v, 0));
+    hover(v.viewport(), captionPoint(v, 0));
     DetailPopup* popup = v.popup();
     QTRY_VERIFY(popup->isVisible());
     QCOMPARE(popup->index(), 0);
@@ -183,11 +191,11 @@ class TestFileView : public QObject {
     QVERIFY(popup->text().contains(QStringLiteral(" P")));
     QVERIFY(popup->width() >= v.layout().captionWidth);
     // Over the thumbnail band: hidden.
-    QTest::mouseMove(v.viewport(), thumbnailPoint(v, 1));
+    hover(v.viewport(), thumbnailPoint(v, 1));
     QTRY_VERIFY(!popup->isVisible());
     // Without ShowPopup it never shows.
     settings_.ShowPopup = 0;
-    QTest::mouseMove(v.viewport(), captionPoint(v, 1));
+    hover(v.viewport(), captionPoint(v, 1));
     QTest::qWait(50);
     QVERIFY(!popup->isVisible());
   }
