@@ -9,9 +9,12 @@
 #include <QTest>
 #include <QUrl>
 #include <QtWidgets>
+#include <filesystem>
 
 #include "fake_dialogs.h"
 #include "res/string_table.h"
+#include "browse/core/list_layout.h"
+#include "browse/file_view.h"
 #include "shell/brightness_bar.h"
 #include "shell/child_view.h"
 #include "shell/crop_bar.h"
@@ -21,6 +24,9 @@
 
 using namespace fnw;
 namespace test = fnw::test;
+namespace fs = std::filesystem;
+using fnw::browse::ListPoint;
+using fnw::browse::thumbnailOrigin;
 using namespace fnw::shell;
 
 
@@ -307,6 +313,34 @@ class TestMainFrame : public QObject {
     QVERIFY(f.windowTitle().contains(QStringLiteral("s2x2_320x240")));
     QVERIFY(drop(QString::fromStdString(test::fixture("s1x1_127x93.jpg"))));
     QVERIFY(f.windowTitle().contains(QStringLiteral("s1x1_127x93.jpg")));
+  }
+
+  // The thumbnail list in the second pane: a file dropped on it opens and
+  // the list shows its folder; one dropped on the picture leaves the list;
+  // a double-click in the list opens the file, and the list's loading goes
+  // on after the open.
+  void thumbnailListFollowsDropsAndOpensFiles() {
+    CMainFrame& f = open("");
+    browse::CFileView* list = f.fileView();
+    QVERIFY(list);
+    QCOMPARE(list->count(), 0);
+    const std::string dir = test::tempDir();
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"})
+      fs::copy_file(test::fixture("large_444_prog.jpg"), dir + "/" + name);
+    QVERIFY(f.dropUrls({QUrl::fromLocalFile(QString::fromStdString(dir + "/b.jpg"))}, false));
+    QVERIFY(f.windowTitle().contains(QStringLiteral("b.jpg")));
+    QCOMPARE(list->folder(), std::string());
+    QVERIFY(f.dropUrls({QUrl::fromLocalFile(QString::fromStdString(dir + "/c.jpg"))}, true));
+    QVERIFY(f.windowTitle().contains(QStringLiteral("c.jpg")));
+    QCOMPARE(list->folder(), dir);
+    QCOMPARE(settings_.DirTree, dir);
+    QTRY_COMPARE(list->count(), 6);
+    // Open while the thumbnails load: the list still ends with all six.
+    const ListPoint at = thumbnailOrigin(list->layout(), 4, 0, browse::kBoxSize, browse::kBoxSize);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(at.x + 40, at.y + 40));
+    QTRY_VERIFY(f.windowTitle().contains(QStringLiteral("e.jpg")));
+    QTRY_COMPARE(list->loadedCount(), 6);
+    QVERIFY(!list->loading());
   }
 
   // A file cut short opens as far as its data reaches; the warning is shown
