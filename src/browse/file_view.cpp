@@ -101,6 +101,17 @@ void CFileView::applySettings() {
   viewport()->setPalette(pal);
   for (Item& item : items_) item.caption.clear();
   viewport()->update();
+  // Thumbnails made with another orientation rule or order are made again.
+  const LoaderOptions now = loaderOptions();
+  if (!folder_.empty() && (now.sorting != listedWith_.sorting || now.autoRotate != listedWith_.autoRotate)) rescan();
+}
+
+LoaderOptions CFileView::loaderOptions() const {
+  LoaderOptions options;
+  options.sorting = settings_.Sorting != 0;
+  options.autoRotate = settings_.AutoRotate != 0;
+  options.useRowSkipping = settings_.TNUseRsInt != 0;
+  return options;
 }
 
 void CFileView::setFolder(const std::string& folder) {
@@ -114,11 +125,8 @@ void CFileView::setFolder(const std::string& folder) {
   verticalScrollBar()->setValue(0);
   relayout();
   viewport()->update();
-  LoaderOptions options;
-  options.sorting = settings_.Sorting != 0;
-  options.autoRotate = settings_.AutoRotate != 0;
-  options.useRowSkipping = settings_.TNUseRsInt != 0;
-  generation_ = loader_->setFolder(folder, options);
+  listedWith_ = loaderOptions();
+  generation_ = loader_->setFolder(folder, listedWith_);
 }
 
 void CFileView::showFolderOf(const std::string& file) {

@@ -63,7 +63,8 @@ class CFileView : public QAbstractScrollArea {
   void setCurrentIndex(int index);
 
   // BGColor and its contrast colour, after the settings changed; captions
-  // are laid out again (ShowExtension).
+  // are laid out again (ShowExtension), and the folder is read again when
+  // AutoRotate or Sorting changed.
   void applySettings();
   void hideDetail();
   void showFolderTree();
@@ -102,12 +103,14 @@ class CFileView : public QAbstractScrollArea {
   const std::vector<QString>& captionOf(Item& item);
   QRect cellRect(int index) const;
   std::string pathOf(int index) const;
+  LoaderOptions loaderOptions() const;
 
   settings::Settings& settings_;
   std::string folder_;
   std::vector<Item> items_;
   int loaded_ = 0;
   std::uint64_t generation_ = 0;
+  LoaderOptions listedWith_;
   ListLayout layout_;
   QFont font_;
   int pitch_ = 15;

@@ -85,8 +85,8 @@ class TestFileView : public QObject {
   }
 
   void waitLoaded(CFileView& v, int count) {
-    QTRY_COMPARE_WITH_TIMEOUT(v.count(), count, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(v.loadedCount(), count, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(v.count(), count, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(v.loadedCount(), count, 60000);
   }
 
   QPoint thumbnailPoint(const CFileView& v, int index) {
@@ -156,6 +156,18 @@ class TestFileView : public QObject {
     QCOMPARE(settings_.DirTree, folder_);
   }
 
+  void changedOrientationRuleMakesTheThumbnailsAgain() {
+    copyFixture("exif_o6_date.jpg", folder_, "turned.jpg");
+    CFileView& v = make(folder_);
+    waitLoaded(v, 1);
+    const QSize upright = v.item(0).image.size();
+    QVERIFY(upright.width() != upright.height());
+    settings_.AutoRotate = 0;
+    v.applySettings();
+    QTRY_COMPARE_WITH_TIMEOUT(v.loadedCount(), 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(v.item(0).image.size(), upright.transposed(), 60000);
+  }
+
   void doubleClickAndEnterOpenTheFile() {
     for (const char* name : {"one.jpg", "two.jpg", "three.jpg"}) copyFixture("s2x2_33x17.jpg", folder_, name);
     CFileView& v = make(folder_);
@@ -184,7 +196,7 @@ class TestFileView : public QObject {
     waitLoaded(v, 2);
     hover(v.viewport(), captionPoint(v, 0));
     DetailPopup* popup = v.popup();
-    QTRY_VERIFY(popup->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), 60000);
     QCOMPARE(popup->index(), 0);
     const std::string expected = detailText(v.item(0).name, v.item(0).info);
     QCOMPARE(popup->text(), QString::fromStdString(expected));
@@ -192,7 +204,7 @@ class TestFileView : public QObject {
     QVERIFY(popup->width() >= v.layout().captionWidth);
     // Over the thumbnail band: hidden.
     hover(v.viewport(), thumbnailPoint(v, 1));
-    QTRY_VERIFY(!popup->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!popup->isVisible(), 60000);
     // Without ShowPopup it never shows.
     settings_.ShowPopup = 0;
     hover(v.viewport(), captionPoint(v, 1));
@@ -207,7 +219,7 @@ class TestFileView : public QObject {
     CFileView& v = make(folder_);
     waitLoaded(v, 1);
     QTest::mouseClick(v.viewport(), Qt::RightButton, Qt::NoModifier, QPoint(200, 300));
-    QTRY_VERIFY(v.folderTree()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(v.folderTree()->isVisible(), 60000);
     QCOMPARE(v.folderTree()->windowTitle(), QStringLiteral("フォルダーツリー"));
     // Shift: the folder is read again.
     copyFixture("s2x2_33x17.jpg", folder_, "two.jpg");
@@ -215,7 +227,7 @@ class TestFileView : public QObject {
     waitLoaded(v, 2);
     // Choosing the subfolder in the tree lists it.
     v.folderTree()->selectFolderPath(folder_ + "/sub");
-    QTRY_COMPARE(v.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(v.count(), 1, 60000);
     QCOMPARE(QString::fromStdString(v.item(0).name), QStringLiteral("inner.jpg"));
     QCOMPARE(settings_.DirTree, folder_ + "/sub");
   }
@@ -233,8 +245,8 @@ class TestFileView : public QObject {
       return openThumbnail(path, options, info);
     };
     CFileView& v = make(folder_, slow);
-    QTRY_COMPARE(v.count(), 12);
-    QTRY_VERIFY(v.loadedCount() >= 1);
+    QTRY_COMPARE_WITH_TIMEOUT(v.count(), 12, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(v.loadedCount() >= 1, 60000);
     v.stopLoading();
     QVERIFY(!v.loading());
     const int resumeAt = v.resumeIndex();

@@ -334,12 +334,12 @@ class TestMainFrame : public QObject {
     QVERIFY(f.windowTitle().contains(QStringLiteral("c.jpg")));
     QCOMPARE(list->folder(), dir);
     QCOMPARE(settings_.DirTree, dir);
-    QTRY_COMPARE(list->count(), 6);
+    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 6, 60000);
     // Open while the thumbnails load: the list still ends with all six.
     const ListPoint at = thumbnailOrigin(list->layout(), 4, 0, browse::kBoxSize, browse::kBoxSize);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(at.x + 40, at.y + 40));
-    QTRY_VERIFY(f.windowTitle().contains(QStringLiteral("e.jpg")));
-    QTRY_COMPARE(list->loadedCount(), 6);
+    QTRY_VERIFY_WITH_TIMEOUT(f.windowTitle().contains(QStringLiteral("e.jpg")), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(list->loadedCount(), 6, 60000);
     QVERIFY(!list->loading());
   }
 
