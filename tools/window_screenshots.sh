@@ -2,7 +2,9 @@
 # Starts the editor's window on a picture under a virtual X server and writes
 # a screenshot of each mode to a folder: the opened picture, crop mode with
 # its bar, split mode with two lines, the brightness bar, the date being
-# placed, 1/2 scale, and the save dialog with its options area.
+# placed, 1/2 scale, the save dialog with its options area, and the
+# thumbnail list of the picture's folder with a detail pop-up and the folder
+# tree.
 #
 #   tools/window_screenshots.sh [PROGRAM] [PICTURE] [OUTDIR]
 #
@@ -31,6 +33,7 @@ MFTop=0
 MFRight=1200
 MFBottom=860
 SpltPos=900
+DirTree=$(cd "$(dirname "$picture")" && pwd)
 [User]
 InitScale=0
 INI
@@ -72,6 +75,10 @@ keys F5
 keys ctrl+s; shot 07-save-dialog 0.8
 xdotool key Escape
 sleep 0.3
+# The list's first caption: the list is the right-hand pane, its captions
+# start 104 pixels below its top.
+xdotool mousemove $((X + WIDTH - 100)) $((Y + 110)); shot 08-list-popup 0.6
+xdotool mousemove $((X + WIDTH - 100)) $((Y + 600)) click 3; shot 09-folder-tree 0.6
 keys ctrl+q
 wait "$app" || true
 app=""
