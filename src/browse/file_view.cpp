@@ -11,6 +11,7 @@
 
 #include "browse/core/caption_text.h"
 #include "browse/core/detail_text.h"
+#include "browse/core/names.h"
 #include "browse/detail_popup.h"
 #include "browse/folder_tree_window.h"
 #include "browse/pixel_qimage.h"
@@ -327,9 +328,7 @@ void CFileView::showFolderTree() {
 }
 
 std::string CFileView::pathOf(int index) const {
-  const std::string& name = items_[static_cast<std::size_t>(index)].name;
-  if (!folder_.empty() && folder_.back() == '/') return folder_ + name;
-  return folder_ + "/" + name;
+  return joinPath(folder_, items_[static_cast<std::size_t>(index)].name);
 }
 
 void CFileView::openItem(int index) {

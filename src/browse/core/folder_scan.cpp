@@ -5,27 +5,10 @@
 #include <system_error>
 #include <utility>
 
+#include "browse/core/names.h"
 #include "shell/core/file_name.h"
 
 namespace fnw::browse {
-namespace {
-
-unsigned char asciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
-
-// Names are bytes in no known encoding, so only ASCII letters fold; the
-// byte order decides between names that differ in case alone, which keeps
-// the order the same from one scan to the next.
-bool listsBefore(const std::string& a, const std::string& b) {
-  const auto lessFolded = [](char x, char y) {
-    return asciiLower(static_cast<unsigned char>(x)) < asciiLower(static_cast<unsigned char>(y));
-  };
-  if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), lessFolded)) return true;
-  if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), lessFolded)) return false;
-  const auto lessBytes = [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); };
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), lessBytes);
-}
-
-}  // namespace
 
 ScanResult scanFolder(const std::string& folder, bool sorting, const std::atomic<bool>& stop) {
   namespace fs = std::filesystem;
@@ -56,7 +39,7 @@ ScanResult scanFolder(const std::string& folder, bool sorting, const std::atomic
     // Out of memory for the names: the list holds what was gathered.
   }
   if (stopped()) return result;
-  if (sorting) std::sort(result.names.begin(), result.names.end(), listsBefore);
+  if (sorting) std::sort(result.names.begin(), result.names.end(), nameLess);
   return result;
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "browse/core/names.h"
 #include "shell/core/file_name.h"
 
 namespace fnw::browse {
@@ -26,11 +27,6 @@ using Lineage = std::vector<std::string>;
 
 bool inLineage(const Lineage& lineage, const std::string& canonical) {
   return std::find(lineage.begin(), lineage.end(), canonical) != lineage.end();
-}
-
-std::string joinPath(const std::string& folder, const std::string& name) {
-  if (!folder.empty() && folder.back() == '/') return folder + name;
-  return folder + "/" + name;
 }
 
 // "/a/b/" and "/a/b" are one place; "/" stays itself.
@@ -108,23 +104,8 @@ std::uint32_t probeWithin(const std::string& path, const Lineage& lineage) {
   return count | (jpeg ? kHasJpegFiles : 0);
 }
 
-// The Windows tree control's order is by text without regard to case; here
-// ASCII letters fold, and names equal but for case keep a fixed order by
-// their bytes.
-bool textLess(const std::string& a, const std::string& b) {
-  auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : int{c}; };
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const int x = fold(static_cast<unsigned char>(a[i]));
-    const int y = fold(static_cast<unsigned char>(b[i]));
-    if (x != y) return x < y;
-  }
-  if (a.size() != b.size()) return a.size() < b.size();
-  return a < b;
-}
-
 void sortByText(std::vector<std::unique_ptr<FolderTree::Node>>& nodes) {
-  std::sort(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) { return textLess(a->text, b->text); });
+  std::sort(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) { return nameLess(a->text, b->text); });
 }
 
 std::string homeFolder() {

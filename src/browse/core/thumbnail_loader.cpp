@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "browse/core/folder_scan.h"
+#include "browse/core/names.h"
 
 namespace fnw::browse {
 
@@ -177,7 +178,6 @@ void ThumbnailLoader::load() {
   options.autoRotate = options_.autoRotate;
   options.useRowSkipping = options_.useRowSkipping;
   options.cancel = &stop_;
-  const bool slashEnded = !folder_.empty() && folder_.back() == '/';
   for (;;) {
     const int index = claim();
     if (index < 0) return;
@@ -185,7 +185,7 @@ void ThumbnailLoader::load() {
     bool ok;
     try {
       const std::string& name = names_[static_cast<std::size_t>(index)];
-      ok = decoder_(slashEnded ? folder_ + name : folder_ + "/" + name, options, info);
+      ok = decoder_(joinPath(folder_, name), options, info);
     } catch (const std::exception&) {
       ok = false;  // out of memory for the file: shown without a picture
     }
