@@ -234,7 +234,15 @@ VerifyReport verifyEdit(Document& original, const std::vector<uint8_t>& edited,
   SaveOptions save;
   RebuiltBlocks* const keptRebuilt = original.rebuilt;
   bool ok = true;
+  // A rotate/colour step that comes last is done by the final pass itself,
+  // as `edit` does it: one reading of the original instead of three.
+  const EditStep* last = recipe.steps.empty() ? nullptr : &recipe.steps.back();
+  const bool lastInFinal = last != nullptr && last->kind == EditStep::Kind::RotateColour;
   for (const EditStep& step : recipe.steps) {
+    if (&step == last && lastInFinal) {
+      if (!tracker.follow(step, save, sink)) ok = false;
+      break;
+    }
     // The crop a date refers to is the one of the picture as it is now.
     if (step.kind == EditStep::Kind::Date) applyCropChoice(original, recipe.crop, save);
     if (stepRebuildsBlocks(step)) {
@@ -251,6 +259,10 @@ VerifyReport verifyEdit(Document& original, const std::vector<uint8_t>& edited,
       report.failure = "the edits could not be run on the original";
       return report;
     }
+  }
+  if (!ok) {
+    report.failure = "the edits could not be run on the original";
+    return report;
   }
   save = SaveOptions{};
   applyCropChoice(original, recipe.crop, save);
@@ -269,7 +281,11 @@ VerifyReport verifyEdit(Document& original, const std::vector<uint8_t>& edited,
     }
     return true;
   };
-  if (!saveDocument(original, std::string(), save, sink) && report.failure.empty()) {
+  const bool ran = lastInFinal ? rotateColourAndSave(original, last->choice, last->colour,
+                                                      last->tintCb, last->tintCr, std::string(),
+                                                      save, sink)
+                               : saveDocument(original, std::string(), save, sink);
+  if (!ran && report.failure.empty()) {
     report.failure = "the edits could not be run on the original";
   }
   return report;
