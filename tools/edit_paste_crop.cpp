@@ -5,7 +5,6 @@
 
 #include "commands.h"
 #include "ops/bmp_file.h"
-#include "ops/crop_geometry.h"
 #include "ops/paste_command.h"
 
 namespace fnw::cli {
@@ -117,41 +116,47 @@ void checkPasteCropPlan(const PasteCropPlan& plan) {
   if (plan.marginSet && !plan.fixed) throw PasteCropUsage("--margin needs --fixed");
 }
 
+bool readPasteImages(const PasteCropPlan& plan, std::vector<PixelImage>& images,
+                     std::vector<PixelRect>& rectangles, MessageSink& sink) {
+  std::optional<PixelImage> picture = readBmpFile(plan.pasteImage, sink);
+  if (!picture) return false;
+  rectangles = {PixelRect{plan.pasteX, plan.pasteY, plan.pasteX + picture->width,
+                          plan.pasteY + picture->height}};
+  images.clear();
+  images.push_back(std::move(*picture));
+  return true;
+}
+
 int runPasteStage(Document& doc, const PasteCropPlan& plan, bool resetOrientationSetting,
                   MessageSink& sink) {
   if (!plan.pasteAsked()) return kOk;
   if (!checkPasteAllowed(doc.image.colourType, sink)) return kFailed;
-  std::optional<PixelImage> picture = readBmpFile(plan.pasteImage, sink);
-  if (!picture) return kFailed;
-  const PixelRect at{plan.pasteX, plan.pasteY, plan.pasteX + picture->width,
-                     plan.pasteY + picture->height};
-  const std::vector<PixelImage> images{std::move(*picture)};
-  return pasteIntoDocument(doc, images, {at}, plan.transparent, resetOrientationSetting, sink)
+  std::vector<PixelImage> images;
+  std::vector<PixelRect> rectangles;
+  if (!readPasteImages(plan, images, rectangles, sink)) return kFailed;
+  return pasteIntoDocument(doc, images, rectangles, plan.transparent, resetOrientationSetting, sink)
              ? kOk
              : kFailed;
 }
 
+CropChoice cropChoice(const PasteCropPlan& plan) {
+  CropChoice c;
+  c.rectangle = plan.crop;
+  c.rect = {plan.left, plan.top, plan.left + plan.width, plan.top + plan.height};
+  c.ratio = plan.cutoff;
+  c.ratioW = plan.ratioW;
+  c.ratioH = plan.ratioH;
+  c.autoPortrait = plan.autoPortrait;
+  c.blockUnit = plan.blockUnit;
+  c.fixed = plan.fixed;
+  c.fixedWidth = plan.fixedWidth;
+  c.fixedHeight = plan.fixedHeight;
+  c.margin = plan.margin;
+  return c;
+}
+
 void applyCropToSave(const Document& doc, const PasteCropPlan& plan, SaveOptions& save) {
-  const PictureGrid grid = PictureGrid::of(doc.image);
-  if (plan.crop) {
-    int w = plan.width, h = plan.height;
-    if (plan.blockUnit) {
-      w = w / grid.mcuWidth * grid.mcuWidth;
-      h = h / grid.mcuHeight * grid.mcuHeight;
-    }
-    save.hasCrop = true;
-    save.crop = {plan.left, plan.top, plan.left + w, plan.top + h};
-  } else if (plan.cutoff) {
-    const CropBox b = ratioRect(grid, plan.ratioW, plan.ratioH, plan.autoPortrait, plan.blockUnit);
-    save.hasCrop = true;
-    save.crop = {b.left, b.top, b.left + b.width, b.top + b.height};
-  }
-  if (plan.fixed) {
-    save.fixedSize = true;
-    save.fixedWidth = plan.fixedWidth;
-    save.fixedHeight = plan.fixedHeight;
-    save.marginColour = plan.margin;
-  }
+  applyCropChoice(doc, cropChoice(plan), save);
 }
 
 }  // namespace fnw::cli

@@ -11,6 +11,7 @@
 
 #include "codec/message_sink.h"
 #include "ops/document.h"
+#include "ops/edit_recipe.h"
 #include "ops/paste_pixels.h"
 
 namespace fnw::cli {
@@ -50,10 +51,18 @@ bool parsePasteCropFlag(const std::vector<std::string>& args, std::size_t& i, Pa
 // Checks the flags that need each other. Throws PasteCropUsage.
 void checkPasteCropPlan(const PasteCropPlan& plan);
 
+// The BMP file of --paste and where it goes. False with the message sent
+// when it cannot be read.
+bool readPasteImages(const PasteCropPlan& plan, std::vector<PixelImage>& images,
+                     std::vector<PixelRect>& rectangles, MessageSink& sink);
+
 // The paste as an in-memory pass: the picture must be YCbCr or greyscale
 // (message 271), the BMP file readable. Returns an exit status.
 int runPasteStage(Document& doc, const PasteCropPlan& plan, bool resetOrientationSetting,
                   MessageSink& sink);
+
+// The crop and fixed size as the recipe of a check holds them.
+CropChoice cropChoice(const PasteCropPlan& plan);
 
 // Fills the crop (after the edits, on the picture as it now is) and the
 // fixed size of the save options.

@@ -70,6 +70,7 @@ void fillTransformRequest(const SaveRequest& r, TransformRequest& t) {
   t.fixedSize = r.fixedSize;
   t.fixedWidth = r.fixedWidth;
   t.fixedHeight = r.fixedHeight;
+  t.rebuilt = r.rebuilt;
 }
 
 MetadataOptions metadataOptions(const SaveRequest& request, const EncodeJob& job) {

@@ -161,6 +161,14 @@ int transcode(SaveRequest& request, const TransformHooks& hooks, MessageSink& si
   job.options.successive = request.successive;
   job.options.restartPerRow = request.restartPerRow;
 
+  if (request.inspect) {
+    if (!checkEncodeJob(job, code)) return failed(kErrEmptyFrame);
+    if (hooks.applyTransform && !hooks.applyTransform(job, source, transform, sink, code)) {
+      return failed(kErrMissingBlocks);
+    }
+    return request.inspect(job) ? 0 : kErrEncodeRow;
+  }
+
   out.reserve(2 * inputSize);
   if (!checkEncodeJob(job, code)) return failed(kErrEmptyFrame);
   writeFileHeader(out);
@@ -220,7 +228,8 @@ bool runPass(SaveRequest& request, const TransformHooks& hooks, MessageSink& sin
   request.readWork = DecodeWork{};
   if (request.image == nullptr || request.image->jpegBuffer.empty()) return false;
 
-  const bool toFile = request.op == EditOp::CropWrite || request.writeFile;
+  const bool toFile =
+      !request.inspect && (request.op == EditOp::CropWrite || request.writeFile);
   if (toFile) {
     if (request.path.empty()) {
       reportWriteFailure(sink, "no output file named");
@@ -271,6 +280,7 @@ bool runPass(SaveRequest& request, const TransformHooks& hooks, MessageSink& sin
     }
     return true;
   }
+  if (request.inspect) return true;  // nothing was written
   // The document keeps exactly the stream; trimming the spare capacity is a
   // courtesy that may fail without harm.
   std::vector<uint8_t> stream = out.take();

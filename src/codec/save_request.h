@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,39 @@ namespace fnw {
 // The brightness copy a document keeps between passes (defined with the
 // colour operations).
 struct BrightnessState;
+// The destination of a pass as it would go to the encoder (frame_writer.h).
+struct EncodeJob;
+
+// The blocks a pass rebuilt from pixels (a paste, the date, filled holes), per
+// destination component on its block grid: everything else a pass does moves
+// or changes coefficients by rule, but these are re-encoded, so a check of a
+// saved file must let them differ.
+struct RebuiltBlocks {
+  struct Plane {
+    int wide = 0;
+    int high = 0;
+    std::vector<uint8_t> marks;  // row-major, 1 where rebuilt
+  };
+  std::vector<Plane> planes;
+
+  void mark(std::size_t component, int row, int col, int wide, int high) {
+    if (planes.size() <= component) planes.resize(component + 1);
+    Plane& p = planes[component];
+    if (p.marks.empty()) {
+      p.wide = wide;
+      p.high = high;
+      p.marks.assign(static_cast<std::size_t>(wide) * static_cast<std::size_t>(high), 0);
+    }
+    if (row < 0 || col < 0 || row >= p.high || col >= p.wide) return;
+    p.marks[static_cast<std::size_t>(row) * static_cast<std::size_t>(p.wide) + col] = 1;
+  }
+  bool empty() const {
+    for (const Plane& p : planes)
+      for (uint8_t m : p.marks)
+        if (m) return false;
+    return true;
+  }
+};
 
 // The operation of a pass. The values are the ones the settings, the batch
 // log and the dialogs use, so they are fixed.
@@ -136,6 +170,14 @@ struct SaveRequest {
   // A pass to a file hands its output to the file in pieces of about this
   // many bytes instead of holding it whole.
   std::size_t outputChunkBytes = OutputBuffer::kDefaultDrainThreshold;
+
+  // Given, the pass writes nothing: once the operations are done it hands the
+  // destination (frame, tables and block arrays) to this and the document's
+  // stream stays as it was. The answer is the pass's success. A check of a
+  // saved file runs the same edits this way and compares the blocks in place.
+  std::function<bool(const EncodeJob&)> inspect;
+  // Given, the paste step records here the blocks it rebuilt from pixels.
+  RebuiltBlocks* rebuilt = nullptr;
 
   // Filled in by the pass: the decoding its reading of the stream did (every
   // read of it when a pass reads it twice), also when the pass failed.

@@ -233,7 +233,8 @@ bool runByRows(SaveRequest& request, const TransformHooks& hooks, CollectingSink
 bool rowsMaySuffice(const SaveRequest& request) {
   const bool wholeSave =
       request.op == EditOp::CropWrite && !request.fixedSize && request.rectangles.size() <= 1;
-  return request.byRows &&
+  // A pass that only shows its coefficients to the caller needs them whole.
+  return request.byRows && !request.inspect &&
          (request.op == EditOp::None || request.op == EditOp::MirrorHorizontal || wholeSave) &&
          request.colourFlags == ColourFlags::None && !request.progressive;
 }

@@ -37,6 +37,7 @@ struct TransformRequest {
   bool fixedSize = false;
   int fixedWidth = 0;
   int fixedHeight = 0;
+  RebuiltBlocks* rebuilt = nullptr;  // the request's, when the caller wants them
 };
 
 // The source side of a pass as the operations see it: its frame and block

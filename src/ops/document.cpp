@@ -97,6 +97,7 @@ bool runInMemoryPass(Document& doc, SaveRequest request, bool resetOrientationSe
   request.sourcePath = doc.path;
   request.factsFromStream = !doc.displayDecode;
   request.readerWarningUntold = &doc.readerWarningUntold;
+  request.rebuilt = doc.rebuilt;
   if (!runSavePass(request, sink, errorCode)) return false;
   return redecodeDocument(doc, sink);
 }
@@ -161,6 +162,7 @@ SaveRequest fileSaveRequest(Document& doc, const std::string& outPath, const Sav
   r.fixedHeight = options.fixedHeight;
   r.marginColour = options.marginColour;
   r.releaseStream = options.releaseStream;
+  r.inspect = options.inspect;
   // A fixed-size save paints its margin over the decoded picture, which
   // the document has when it was decoded for display.
   if (doc.image.hasPicture()) r.background = &doc.image.bitmap;

@@ -5,6 +5,7 @@
 // that writes a file and leaves the document alone.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct Document {
   // have reached nobody yet: the first pass that reads it tells them. A
   // display decode tells them itself.
   bool readerWarningUntold = false;
+  // Given, each in-memory pass adds the blocks it rebuilt from pixels here
+  // (see RebuiltBlocks); a check of the saved file needs them.
+  RebuiltBlocks* rebuilt = nullptr;
 
   bool hasPicture() const { return !image.jpegBuffer.empty() && image.width > 0; }
 };
@@ -98,6 +102,9 @@ struct SaveOptions {
   // The save is the last thing done with the document: its stream may be
   // freed during the pass (see SaveRequest::releaseStream).
   bool releaseStream = false;
+  // Given, the save writes no file and hands its coefficients to this instead
+  // (see SaveRequest::inspect); the check of a saved file runs it so.
+  std::function<bool(const EncodeJob&)> inspect;
 };
 
 // The request of a pass that writes the document to `outPath` with the

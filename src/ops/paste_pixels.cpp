@@ -121,6 +121,10 @@ class BlockPainter {
     int16_t* out = blocks.block(blockRow, blockCol);
     quantiseBlock(transformed.data(), *plane.quant, out);
     if (index == 0) out[0] = guardLumaDc(out[0], canvas_.lumaDc);
+    if (canvas_.rebuilt != nullptr) {
+      canvas_.rebuilt->mark(static_cast<std::size_t>(index), blockRow, blockCol, blocks.blocksWide,
+                            blocks.blocksHigh);
+    }
   }
 
  private:
@@ -283,6 +287,7 @@ bool pastePixels(PasteCanvas& canvas, const PixelImage& background,
 bool pasteStep(EncodeJob& destination, TransformSource& source, TransformRequest& request,
                int& errorCode) {
   PasteCanvas canvas = pasteCanvasOf(destination, source, request);
+  canvas.rebuilt = request.rebuilt;
   static const std::vector<PixelImage> kNoImages;
   static const PixelImage kNoBackground;
   return pastePixels(canvas, request.background ? *request.background : kNoBackground,

@@ -33,6 +33,7 @@ struct PasteCanvas {
   };
   std::vector<Plane> planes;
   DcRange lumaDc;  // the decoder's first-component DC extremes (dequantised)
+  RebuiltBlocks* rebuilt = nullptr;  // told every block rebuilt, when given
 };
 
 // The canvas of a pass: the destination's frame size, sampling factors,
