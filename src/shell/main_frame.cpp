@@ -212,6 +212,7 @@ void CMainFrame::runCommand(int id) {
     case cmd::kHoleFill: cmdHoleFill(); break;
     case cmd::kSave: cmdSave(); break;
     case cmd::kReset: postInitialCommand(ctl_.reset()); break;
+    case cmd::kVerify: ctl_.verifyLastSave(); break;
     case cmd::kBatch: cmdBatch(); break;
     case cmd::kZoom1:
     case cmd::kZoom2:

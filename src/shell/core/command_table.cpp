@@ -21,6 +21,7 @@ constexpr CommandInfo kCommands[] = {
     {cmd::kHoleFill, "穴埋め", {"Ctrl+W", ""}, "写真のドット落ちの穴埋めをします", "Ctrl+W"},
     {cmd::kSave, "保存", {"Ctrl+S", ""}, "ファイルを保存します", "Ctrl+S"},
     {cmd::kReset, "ふりだし", {"Ctrl+E", ""}, "画像を初期状態に戻します", "Ctrl+E"},
+    {cmd::kVerify, "検証", {"Ctrl+K", ""}, "保存したファイルが劣化なしに作られたかを確かめます", "Ctrl+K"},
     {cmd::kBatch, "一括処理", {"Ctrl+B", ""}, "フォルダー内のファイルをまとめて処理します。", "Ctrl+B"},
     {cmd::kZoom1, "1/1", {"F5", ""}, "原寸で表示します", "F5"},
     {cmd::kZoom2, "1/2", {"F6", ""}, "1/2で縮小表示します", "F6"},
@@ -39,7 +40,8 @@ constexpr CommandInfo kCommands[] = {
 
 constexpr int kToolBar[] = {cmd::kOpen,   0,           cmd::kRotateColour, cmd::kBrightness,
                             cmd::kSplit,  cmd::kCrop,  cmd::kPaste,        cmd::kDate,
-                            cmd::kHoleFill, 0,         cmd::kSave,         cmd::kReset,
+                            cmd::kHoleFill, 0,         cmd::kSave,         cmd::kVerify,
+                            cmd::kReset,
                             0,            cmd::kBatch, 0,                  cmd::kZoom1,
                             cmd::kZoom2,  cmd::kZoom4, cmd::kZoom8,        0,
                             cmd::kSettings, 0,         cmd::kHelp,         cmd::kAbout};
@@ -111,6 +113,9 @@ CommandState commandState(int id, const FrameFacts& f) {
       break;
     case cmd::kReset:
       s.enabled = f.pathCurrent;
+      break;
+    case cmd::kVerify:
+      s.enabled = f.savedFile && !placing;
       break;
     case cmd::kBatch:
       s.enabled = !placing;

@@ -23,6 +23,8 @@ inline constexpr int kDate = 32795;
 inline constexpr int kHoleFill = 32796;
 inline constexpr int kSave = 57603;
 inline constexpr int kReset = 32773;
+// The check of the last saved file against its original.
+inline constexpr int kVerify = 32797;
 inline constexpr int kBatch = 32784;
 inline constexpr int kZoom1 = 32785;
 inline constexpr int kZoom2 = 32786;
@@ -60,6 +62,7 @@ struct FrameFacts {
   ColourType colourType = ColourType::Unrecognised;
   bool clipboardHasPicture = false;
   bool hasExifDate = false;
+  bool savedFile = false;  // a file was saved since the program started
   int viewScale = 1;
   bool splitLineSelected = false;
 };

@@ -1,10 +1,12 @@
 #include "shell/core/frame_controller.h"
 
+#include "codec/open_picture.h"
 #include "ops/date_imprint.h"
 #include "platform/file_io.h"
 #include "ops/date_stamp.h"
 #include "ops/hole_fill.h"
 #include "ops/paste_pixels.h"
+#include "ops/verify.h"
 #include "res/string_table.h"
 #include "shell/core/file_name.h"
 #include "shell/core/window_title.h"
@@ -26,6 +28,7 @@ FrameFacts FrameController::facts() const {
   f.mode = state_.mode;
   f.colourType = state_.doc.image.colourType;
   f.hasExifDate = !state_.doc.image.exif.date.empty();
+  f.savedFile = lastSave_.has_value();
   f.viewScale = scale_;
   return f;
 }
@@ -65,6 +68,11 @@ bool FrameController::openDocument(const std::string& path, bool fromDisk, bool 
   host_.setBusy(true);
   if (fromDisk) host_.setStatus(literal::kReading);
   host_.stopThumbnails();
+  if (fromDisk) {
+    // A picture read from its file starts a new list of passes.
+    recipe_ = EditRecipe{};
+    brightnessStep_ = -1;
+  }
   doc.path = path;
   doc.rotated = false;
   state_.placement = PasteSession{};
@@ -116,7 +124,16 @@ bool FrameController::rotateColour(int choice, ColourFlags colour) {
     return fnw::rotateColour(state_.doc, choice, colour, settings_.MCCb, settings_.MCCr,
                              settings_.ResetExifOrient != 0, sink_);
   });
-  if (ok) afterPass(true);
+  if (ok) {
+    EditStep step;
+    step.kind = EditStep::Kind::RotateColour;
+    step.choice = choice;
+    step.colour = colour;
+    step.tintCb = settings_.MCCb;
+    step.tintCr = settings_.MCCr;
+    recipe_.steps.push_back(std::move(step));
+    afterPass(true);
+  }
   host_.redraw(true);
   return ok;
 }
@@ -131,6 +148,7 @@ bool FrameController::brightnessStart() {
     leaveMode(false, false, true);
     return false;
   }
+  brightnessStep_ = -1;
   afterPass(false);
   host_.redraw(false);
   return true;
@@ -140,7 +158,14 @@ bool FrameController::brightnessApply(int value) {
   if (state_.mode != EditMode::Brightness) return false;
   const bool ok =
       busy(literal::kProcessing, [&] { return brightnessShift(state_.doc, value, sink_); });
-  if (ok) afterPass(false);
+  if (ok) {
+    if (brightnessStep_ < 0) {
+      brightnessStep_ = static_cast<int>(recipe_.steps.size());
+      recipe_.steps.push_back(EditStep{.kind = EditStep::Kind::Brightness});
+    }
+    recipe_.steps[static_cast<std::size_t>(brightnessStep_)].levels = value;
+    afterPass(false);
+  }
   host_.redraw(false);
   return ok;
 }
@@ -151,7 +176,11 @@ bool FrameController::brightnessCancel() {
   bool ok = true;
   if (state_.mode == EditMode::Brightness) {
     ok = busy(literal::kProcessing, [&] { return fnw::brightnessCancel(state_.doc, sink_); });
-    if (ok) afterPass(false);
+    if (ok) {
+      if (brightnessStep_ >= 0) recipe_.steps.erase(recipe_.steps.begin() + brightnessStep_);
+      brightnessStep_ = -1;
+      afterPass(false);
+    }
   }
   leaveMode(false, false, true);
   return ok;
@@ -258,7 +287,17 @@ bool FrameController::finishPlacement() {
   const bool ok = busy(literal::kProcessing, [&] {
     return pasteIntoDocument(state_.doc, images, rects, key, settings_.ResetExifOrient != 0, sink_);
   });
-  if (ok) afterPass(false);
+  if (ok) {
+    // The date is recorded as the stamp it placed: the same pixels at the
+    // same place when the passes are run again.
+    EditStep step;
+    step.kind = EditStep::Kind::Paste;
+    step.images = images;
+    step.rectangles = rects;
+    step.transparent = key;
+    recipe_.steps.push_back(std::move(step));
+    afterPass(false);
+  }
   endPlacement();
   return ok;
 }
@@ -272,7 +311,13 @@ bool FrameController::fillHoles(const std::vector<HoleEntry>& entries) {
   if (!state_.hasPicture()) return false;
   const bool ok =
       busy(literal::kProcessing, [&] { return fnw::fillHoles(state_.doc, entries, sink_); });
-  if (ok) afterPass(false);
+  if (ok) {
+    EditStep step;
+    step.kind = EditStep::Kind::Holes;
+    step.holes = entries;
+    recipe_.steps.push_back(std::move(step));
+    afterPass(false);
+  }
   host_.redraw(true);
   return ok;
 }
@@ -297,8 +342,42 @@ bool FrameController::save(const std::string& path, const SaveOptions& options,
     o.hasCrop = true;
     o.crop = state_.crop;
   }
-  return busy(stringText(msg::kWriting),
-              [&] { return saveDocument(state_.doc, path, o, sink_); });
+  const bool ok =
+      busy(stringText(msg::kWriting), [&] { return saveDocument(state_.doc, path, o, sink_); });
+  if (ok) {
+    SavedFile saved{state_.doc.path, path, recipe_};
+    CropChoice& crop = saved.recipe.crop;
+    crop.rectangle = o.hasCrop;
+    crop.rect = o.crop;
+    crop.fixed = o.fixedSize;
+    crop.fixedWidth = o.fixedWidth;
+    crop.fixedHeight = o.fixedHeight;
+    crop.margin = o.marginColour;
+    lastSave_ = std::move(saved);
+  }
+  return ok;
+}
+
+std::optional<std::string> FrameController::verifyLastSave() {
+  if (!lastSave_) return std::nullopt;
+  std::string summary;
+  busy(literal::kProcessing, [&] {
+    // The check reads both files again; its own messages stay out of the
+    // window's way (the summary says what went wrong).
+    CollectingSink quiet(MessageSink::Silent);
+    std::vector<uint8_t> edited;
+    Document original;
+    if (!readJpegFile(lastSave_->saved, edited, quiet)) {
+      summary = "cannot read " + lastSave_->saved;
+    } else if (!fnw::openDocument(original, lastSave_->original, quiet)) {
+      summary = "cannot read " + lastSave_->original;
+    } else {
+      summary = reportSummary(verifyEdit(original, edited, lastSave_->recipe, quiet));
+    }
+    return true;
+  });
+  host_.setStatus(summary);
+  return summary;
 }
 
 }  // namespace fnw::shell

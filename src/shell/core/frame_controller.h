@@ -12,6 +12,7 @@
 #include "codec/pixel_image.h"
 #include "ops/colour_ops.h"
 #include "ops/document.h"
+#include "ops/edit_recipe.h"
 #include "ops/hole_finder.h"
 #include "ops/split_output.h"
 #include "settings/settings.h"
@@ -78,6 +79,15 @@ class FrameController {
   bool save(const std::string& path, const SaveOptions& options, const SplitPageOptions& page,
             const SplitHost& splitHost);
 
+  // The check of the last file saved since the program started: its
+  // coefficients and tables against the original's with the passes done
+  // before that save. Returns the one-line summary (also the status text);
+  // nothing when no file was saved.
+  std::optional<std::string> verifyLastSave();
+  bool hasSavedFile() const { return lastSave_.has_value(); }
+  // The passes done since the picture was opened, as they are run again.
+  const EditRecipe& recipe() const { return recipe_; }
+
   void setScale(int scale) { scale_ = scale; }
   int scale() const { return scale_; }
 
@@ -90,11 +100,23 @@ class FrameController {
   bool placeDate();
   void endPlacement();
 
+  // What a save leaves for the check: the files and the passes between them.
+  struct SavedFile {
+    std::string original;
+    std::string saved;
+    EditRecipe recipe;
+  };
+
   settings::Settings& settings_;
   FrameHost& host_;
   MessageSink& sink_;
   FrameState state_;
   int scale_ = 1;
+  EditRecipe recipe_;
+  // The brightness step of the slider's current session, updated by each
+  // move (the slider's value is the net shift from where the session began).
+  int brightnessStep_ = -1;
+  std::optional<SavedFile> lastSave_;
 };
 
 }  // namespace fnw::shell

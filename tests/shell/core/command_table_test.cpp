@@ -10,7 +10,7 @@ namespace {
 TEST(CommandTable, IdsAreUniqueAndEveryButtonIsACommand) {
   std::set<int> ids;
   for (const auto& c : commandTable()) EXPECT_TRUE(ids.insert(c.id).second) << c.id;
-  EXPECT_EQ(ids.size(), 24u);
+  EXPECT_EQ(ids.size(), 25u);
   for (int id : toolBarButtons())
     if (id != 0) {
       EXPECT_NE(findCommand(id), nullptr) << id;
@@ -36,6 +36,7 @@ FrameFacts openPicture(EditMode mode, ColourType colour = ColourType::YCbCr) {
   f.colourType = colour;
   f.clipboardHasPicture = true;
   f.hasExifDate = true;
+  f.savedFile = true;
   return f;
 }
 
@@ -52,6 +53,7 @@ TEST(CommandTable, EnableRulesByMode) {
       {cmd::kPaste, 1, 1, 1, 1, 0, 0},        {cmd::kDate, 1, 1, 1, 1, 0, 1},
       {cmd::kHoleFill, 1, 1, 1, 1, 0, 0},     {cmd::kSave, 1, 1, 1, 1, 0, 0},
       {cmd::kReset, 1, 1, 1, 1, 1, 1},        {cmd::kBatch, 1, 1, 1, 1, 0, 0},
+      {cmd::kVerify, 1, 1, 1, 1, 0, 0},
       {cmd::kZoom4, 1, 1, 1, 1, 1, 1},        {cmd::kOpen, 1, 1, 1, 1, 1, 1},
       {cmd::kSettings, 1, 1, 1, 1, 1, 1},     {cmd::kQuit, 1, 1, 1, 1, 1, 1},
   };
@@ -85,6 +87,10 @@ TEST(CommandTable, ColourTypeClipboardDateAndPictureRules) {
   EXPECT_TRUE(commandState(cmd::kBatch, none).enabled);
   none.pathCurrent = true;  // a png made current: reset still reads it again
   EXPECT_TRUE(commandState(cmd::kReset, none).enabled);
+  // The check needs a saved file, not an open picture.
+  EXPECT_FALSE(commandState(cmd::kVerify, none).enabled);
+  none.savedFile = true;
+  EXPECT_TRUE(commandState(cmd::kVerify, none).enabled);
 }
 
 TEST(CommandTable, CheckedStatesAndDeleteLine) {

@@ -891,6 +891,58 @@ TEST_F(Frame, HoleFillChangesOnlyTheBlockOfTheHole) {
 
 // ---------------------------------------------------------------- save
 
+// The check of the saved file runs the passes since the open again: a turn
+// with inversion, a brightness session (only its last value counts, a
+// cancelled one not at all), a paste and a filled hole, then a crop save.
+// Only the re-encoded blocks may differ; a re-encoded copy in its place fails.
+TEST_F(Frame, CheckOfTheSavedFileReplaysThePassesSinceTheOpen) {
+  EXPECT_FALSE(frame.verifyLastSave());
+  EXPECT_FALSE(frame.facts().savedFile);
+  open(fixture("s2x2_127x93.jpg"));
+  ASSERT_TRUE(frame.rotateColour(1, ColourFlags::Invert));
+  ASSERT_TRUE(frame.brightnessStart());
+  ASSERT_TRUE(frame.brightnessApply(7));
+  ASSERT_TRUE(frame.brightnessApply(-4));
+  frame.brightnessConfirm();
+  ASSERT_TRUE(frame.brightnessStart());
+  ASSERT_TRUE(frame.brightnessApply(9));
+  ASSERT_TRUE(frame.brightnessCancel());
+  frame.paste(solid(10, 6, 255, 0, 0));
+  st().placement.x = 21;
+  st().placement.y = 13;
+  ASSERT_TRUE(frame.finishPlacement());
+  HoleEntry hole;
+  hole.x = 43;
+  hole.y = 44;
+  hole.size = 3;
+  hole.pixels = solid(3, 3, 0, 0, 0);
+  ASSERT_TRUE(frame.fillHoles({hole}));
+  const std::vector<EditStep>& steps = frame.recipe().steps;
+  ASSERT_EQ(steps.size(), 4u);
+  EXPECT_EQ(steps[1].kind, EditStep::Kind::Brightness);
+  EXPECT_EQ(steps[1].levels, -4);
+  frame.toggleCrop();
+  st().crop = {16, 16, 80, 96};
+  const std::string out = test::tempDir() + "/checked.jpg";
+  ASSERT_TRUE(save(out));
+  EXPECT_TRUE(frame.facts().savedFile);
+  host.forget();
+  const std::optional<std::string> summary = frame.verifyLastSave();
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->rfind("lossless apart from ", 0), 0u) << *summary;
+  EXPECT_EQ(host.statuses.back(), *summary);
+  // Opening another picture starts a new list; the saved file stays checkable.
+  open(fixture("s1x1_127x93.jpg"));
+  EXPECT_TRUE(frame.recipe().steps.empty());
+  EXPECT_EQ(frame.verifyLastSave(), summary);
+  ASSERT_EQ(test::run("djpeg '" + out + "' | cjpeg -quality 95 > '" + out + ".tmp' && mv '" + out + ".tmp' '" +
+                      out + "'"),
+            0);
+  const std::optional<std::string> reencoded = frame.verifyLastSave();
+  ASSERT_TRUE(reencoded);
+  EXPECT_NE(reencoded->find("differ"), std::string::npos) << *reencoded;
+}
+
 TEST_F(Frame, SavingOntoTheOpenFileIsRefusedUnderAnySpelling) {
   const std::string dir = test::tempDir();
   const std::string path = copyTo(dir, "pic.jpg", fixture("s2x2_127x93.jpg"));
