@@ -33,6 +33,9 @@ struct Document {
   // have reached nobody yet: the first pass that reads it tells them. A
   // display decode tells them itself.
   bool readerWarningUntold = false;
+  // The user's KeepThumbnail: every pass on this document carries the Exif
+  // thumbnail over as it was instead of turning or remaking it.
+  bool keepThumbnail = false;
 
   bool hasPicture() const { return !image.jpegBuffer.empty() && image.width > 0; }
 };
