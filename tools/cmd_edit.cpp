@@ -36,6 +36,7 @@ struct EditPlan {
   // One picture of the rotate/colour dialog (0..7), -1 when none was named.
   int orientation = -1;
   bool autoRotate = false;
+  bool keepThumbnail = false;  // the Exif thumbnail stays as it was
   ColourFlags colour = ColourFlags::None;  // invert, grey, tint
   int tintCb = 0;
   int tintCr = 0;
@@ -136,6 +137,7 @@ const Flag kFlags[] = {
     {"--restart", false, [](EditPlan& p, const std::string&) { p.save.restartPerRow = true; }},
     {"--no-successive", false, [](EditPlan& p, const std::string&) { p.save.successive = false; }},
     {"--keep", true, [](EditPlan& p, const std::string& v) { parseKeep(v, p.save); }},
+    {"--keep-thumbnail", false, [](EditPlan& p, const std::string&) { p.keepThumbnail = true; }},
     {"--reset-orientation", false,
      [](EditPlan& p, const std::string&) { p.save.resetOrientationSetting = true; }},
     // Pixel edits: hole filling and the date imprint.
@@ -148,7 +150,7 @@ constexpr const char* kUsageText =
     "IN OUT [--rotate 90|180|270 | --mirror h|v | --transpose | --transverse] [--auto-rotate] "
     "[--invert] [--grey | --tint CB,CR] [--brightness N] "
     "[--progressive] [--optimize] [--restart] [--no-successive] [--keep LIST] "
-    "[--reset-orientation] [--holes LIST.aul] [--date [--ini PATH]] "
+    "[--reset-orientation] [--keep-thumbnail] [--holes LIST.aul] [--date [--ini PATH]] "
     "[--paste IMAGE.bmp@X,Y [--transparent RRGGBB]] "
     "[--crop L,T,W,H | --cutoff W:H [--auto-portrait]] [--block-unit] "
     "[--fixed WxH [--margin RRGGBB]]";
@@ -318,6 +320,7 @@ int runEdit(const Args& args) {
   StderrSink sink;
   Document doc;
   doc.displayDecode = false;  // nothing is shown: passes take their facts from the stream
+  doc.keepThumbnail = plan.keepThumbnail;
   if (!openDocument(doc, plan.files[0], sink)) return kFailed;
   // Saving is the last step: the stream need not outlive the save's reading.
   plan.save.releaseStream = true;

@@ -67,6 +67,7 @@ bool FrameController::openDocument(const std::string& path, bool fromDisk, bool 
   host_.stopThumbnails();
   doc.path = path;
   doc.rotated = false;
+  doc.keepThumbnail = settings_.KeepThumbnail != 0;
   state_.placement = PasteSession{};
   state_.placingDate = false;
   bool ok = false;
