@@ -20,13 +20,12 @@ namespace fnw {
 namespace {
 
 using test::djpegPixels;
+using test::q;
 using test::readFile;
 using test::run;
 using test::runCli;
 using test::tempDir;
 using test::writeFile;
-
-std::string q(const std::string& s) { return "'" + s + "'"; }
 
 // A 640 x 480 scene whose every turn looks different (a yellow top-left
 // corner, red left half, blue right half, a white bottom band) with a

@@ -14,13 +14,10 @@
 namespace fnw {
 namespace {
 
+using test::q;
 using test::readFile;
 using test::run;
 using test::runCli;
-using test::tempDir;
-using test::writeFile;
-
-std::string q(const std::string& s) { return "'" + s + "'"; }
 
 // MP4-like bytes: an ftyp box, then data with marker-like pairs in it.
 std::vector<uint8_t> fakeVideo() {
@@ -53,7 +50,7 @@ bool endsAtEoi(const std::vector<uint8_t>& file) {
 class TrailerCli : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new std::string(tempDir());
+    dir_ = new std::string(test::tempDir());
     video_ = new std::vector<uint8_t>(fakeVideo());
     const std::string& d = *dir_;
     const std::string pic = d + "/pic.jpg";
@@ -65,7 +62,7 @@ class TrailerCli : public testing::Test {
         "xmlns:GCamera='http://ns.google.com/photos/1.0/camera/' GCamera:MicroVideo='1' "
         "GCamera:MicroVideoVersion='1' GCamera:MicroVideoOffset='" +
         std::to_string(video_->size()) + "'/></rdf:RDF></x:xmpmeta>";
-    writeFile(d + "/x.xmp", std::vector<uint8_t>(xmp.begin(), xmp.end()));
+    test::writeFile(d + "/x.xmp", std::vector<uint8_t>(xmp.begin(), xmp.end()));
     if (run("convert-im6.q16 -seed 3 -size 320x240 plasma:red-blue -depth 8 ppm:- | cjpeg "
             "-quality 85 -outfile " + q(pic)) != 0 ||
         run("convert-im6.q16 " + q(pic) + " -resize 160x120 " + q(d + "/th.jpg")) != 0 ||
@@ -75,7 +72,7 @@ class TrailerCli : public testing::Test {
     }
     std::vector<uint8_t> motion = readFile(pic);
     motion.insert(motion.end(), video_->begin(), video_->end());
-    writeFile(d + "/motion.jpg", motion);
+    test::writeFile(d + "/motion.jpg", motion);
   }
   static void TearDownTestSuite() {
     delete dir_;
@@ -85,7 +82,7 @@ class TrailerCli : public testing::Test {
     source_ = *dir_ + "/motion.jpg";
     ASSERT_TRUE(std::filesystem::exists(source_)) << "could not make the fixture";
     ASSERT_EQ(statedOffset(source_), static_cast<long>(video_->size()));
-    out_ = tempDir();
+    out_ = test::tempDir();
   }
   static std::string* dir_;
   static std::vector<uint8_t>* video_;
@@ -166,7 +163,7 @@ TEST_F(TrailerCli, PaddingAfterThePictureIsNotKept) {
     SCOPED_TRACE(static_cast<int>(pad));
     std::vector<uint8_t> padded = picture;
     padded.insert(padded.end(), 4096, pad);
-    writeFile(out_ + "/padded.jpg", padded);
+    test::writeFile(out_ + "/padded.jpg", padded);
     ASSERT_EQ(runCli("edit " + q(out_ + "/padded.jpg") + " " + q(out_ + "/o.jpg") +
                      " --rotate 180 --keep exif,comment,other").status,
               0);
