@@ -3,6 +3,8 @@
 // thumbnail untouchable, and a block never grows past its segment.
 #include "codec/exif_thumbnail.h"
 
+#include "codec/metadata_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -229,6 +231,66 @@ TEST(ExifThumbnail, BlankingZeroesTheBytesAndTheLength) {
     if (i >= k.lengthField && i < k.lengthField + 4) continue;
     const bool inOld = i >= k.thumbStart && i < k.thumbStart + k.thumbLength;
     EXPECT_EQ(p[i], inOld ? 0 : k.payload[i]) << "byte " << i;
+  }
+}
+
+// The writer's side: attempts go on while the new thumbnail does not fit the
+// segment, a thumbnail that never fits is emptied, one that cannot be made
+// leaves the block alone, and the document's own block is never changed.
+TEST(ExifThumbnail, WriterTriesCoarserThumbnailsThenEmptiesIt) {
+  // Other data after the thumbnail fills the segment to 100 bytes short.
+  const std::size_t tail = kMaxSegmentPayload - 62 - 24 - 100;
+  const Block k = makeBlock(false, 20, tail);
+  struct Case {
+    const char* what;
+    std::vector<std::size_t> sizes;  // the maker's stream size per attempt; 0: it fails
+    int expectAttempts;
+    std::size_t expectLength;  // the thumbnail length written; 24 and untouched: left alone
+    bool leftAlone;
+  } cases[] = {
+      {"fits at once", {60}, 1, 60, false},
+      {"fits at the third attempt", {400, 300, 90}, 3, 90, false},
+      {"never fits", {400, 400, 400, 400, 400, 400}, kThumbnailAttempts, 0, false},
+      {"cannot be made", {0}, 1, 24, true},
+      {"cannot be made at the second attempt", {400, 0}, 2, 24, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeptMarkerList kept;
+    AppSegment app;
+    app.n = 1;
+    app.payload = k.payload;
+    kept.apps.push_back(app);
+    MetadataOptions options;
+    int attempts = 0;
+    options.remakeThumbnail = [&](const uint8_t* old, std::size_t size, int attempt,
+                                  std::vector<uint8_t>& fresh) {
+      EXPECT_EQ(attempt, attempts);
+      EXPECT_EQ(size, k.thumbLength);
+      EXPECT_EQ(old[0], 0xFF);
+      ++attempts;
+      const std::size_t n = c.sizes[std::min<std::size_t>(static_cast<std::size_t>(attempt), c.sizes.size() - 1)];
+      if (n == 0) return false;
+      fresh = freshThumb(n);
+      return true;
+    };
+    OutputBuffer out;
+    int code = 0;
+    SilentSink sink;
+    ASSERT_TRUE(writeMetadata(kept, options, sink, out, code));
+    EXPECT_EQ(attempts, c.expectAttempts);
+    EXPECT_EQ(kept.apps[0].payload, k.payload) << "the document's block changed";
+    // The written segment: FF E1, length, payload.
+    const std::vector<uint8_t>& bytes = out.bytes();
+    ASSERT_GT(bytes.size(), 4u);
+    const std::vector<uint8_t> written(bytes.begin() + 4, bytes.begin() + 4 +
+                                       static_cast<long>((bytes[2] << 8 | bytes[3]) - 2));
+    if (c.leftAlone) {
+      EXPECT_EQ(written, k.payload);
+    } else {
+      EXPECT_EQ(get(written, k.lengthField, 4, false), c.expectLength);
+      EXPECT_LE(written.size(), kMaxSegmentPayload);
+    }
   }
 }
 
