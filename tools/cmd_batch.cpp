@@ -219,6 +219,7 @@ int runBatch(const Args& args) {
     choices = recipe;
     settings.Successive = a.save.successive ? 1 : 0;
     settings.ResetExifOrient = a.save.resetOrientation ? 1 : 0;
+    settings.KeepThumbnail = a.save.keepThumbnail ? 1 : 0;
   }
   choices.fromThumbnailList = false;
   choices.inputFolder = a.folders[0];

@@ -149,6 +149,7 @@ int runEdit(const Args& args) {
   StderrSink sink;
   Document doc;
   doc.displayDecode = false;  // nothing is shown: passes take their facts from the stream
+  doc.keepThumbnail = plan.keepThumbnail;
   if (!openDocument(doc, plan.files[0], sink)) return kFailed;
   // Saving is the last step: the stream need not outlive the save's reading.
   plan.save.releaseStream = true;

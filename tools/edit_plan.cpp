@@ -97,6 +97,7 @@ const Flag kFlags[] = {
     {"--restart", false, [](EditPlan& p, const std::string&) { p.save.restartPerRow = true; }},
     {"--no-successive", false, [](EditPlan& p, const std::string&) { p.save.successive = false; }},
     {"--keep", true, [](EditPlan& p, const std::string& v) { parseKeep(v, p.save); }},
+    {"--keep-thumbnail", false, [](EditPlan& p, const std::string&) { p.keepThumbnail = true; }},
     {"--reset-orientation", false,
      [](EditPlan& p, const std::string&) { p.save.resetOrientationSetting = true; }},
     // Pixel edits: hole filling and the date imprint.

@@ -22,6 +22,7 @@ struct EditPlan {
   // One picture of the rotate/colour dialog (0..7), -1 when none was named.
   int orientation = -1;
   bool autoRotate = false;
+  bool keepThumbnail = false;  // the Exif thumbnail stays as it was
   ColourFlags colour = ColourFlags::None;  // invert, grey, tint
   int tintCb = 0;
   int tintCr = 0;
@@ -45,7 +46,7 @@ inline constexpr const char* kEditFlagsUsage =
     "[--rotate 90|180|270 | --mirror h|v | --transpose | --transverse] [--auto-rotate] "
     "[--invert] [--grey | --tint CB,CR] [--brightness N] "
     "[--progressive] [--optimize] [--restart] [--no-successive] [--keep LIST] "
-    "[--reset-orientation] [--holes LIST.aul] [--date [--ini PATH]] "
+    "[--reset-orientation] [--keep-thumbnail] [--holes LIST.aul] [--date [--ini PATH]] "
     "[--paste IMAGE.bmp@X,Y [--transparent RRGGBB]] "
     "[--crop L,T,W,H | --cutoff W:H [--auto-portrait]] [--block-unit] "
     "[--fixed WxH [--margin RRGGBB]]";

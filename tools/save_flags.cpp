@@ -36,6 +36,8 @@ FlagResult parseSaveFlag(const Args& args, std::size_t& i, SaveRequest& request,
     request.successive = false;
   } else if (a == "--reset-orientation") {
     request.resetOrientation = true;
+  } else if (a == "--keep-thumbnail") {
+    request.keepThumbnail = true;
   } else if (a == "--keep") {
     if (i + 1 >= args.size()) {
       error = "--keep needs a list";

@@ -10,7 +10,7 @@
 namespace fnw::cli {
 
 inline constexpr const char* kSaveFlagsUsage =
-    "[--progressive] [--optimize] [--restart] [--no-successive] [--keep LIST] [--reset-orientation]";
+    "[--progressive] [--optimize] [--restart] [--no-successive] [--keep LIST] [--reset-orientation] [--keep-thumbnail]";
 
 enum class FlagResult { NotMine, Taken, Error };
 

@@ -101,6 +101,7 @@ PixelRect rectOf(const CropBox& b) { return {b.left, b.top, b.left + b.width, b.
 FileResult processFile(RunShared& run, Document& doc, const std::string& input,
                        const std::string& output, FileLog& log) {
   const BatchChoices& c = run.choices;
+  doc.keepThumbnail = run.settings.KeepThumbnail != 0;
   if (!openDocument(doc, input, log)) return FileResult::Failed;
   run.status(literal::kProcessing);
 

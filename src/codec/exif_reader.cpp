@@ -100,6 +100,15 @@ WalkResult ExifBlock::walkIfd(uint32_t tiffOffset, std::vector<uint32_t>& entere
   return WalkResult::Walked;
 }
 
+bool ExifBlock::ifdLink(uint32_t tiffOffset, uint16_t& count, uint32_t& next) const {
+  if (data_ == nullptr || !inside(tiffOffset, 2) || !read16(payloadOffset(tiffOffset), count)) {
+    return false;
+  }
+  if (count > kMaxEntries) return false;
+  const uint64_t link = static_cast<uint64_t>(tiffOffset) + 2 + count * kEntrySize;
+  return inside(link, 4) && read32(kTiffStart + static_cast<std::size_t>(link), next);
+}
+
 }  // namespace exif
 
 bool readExif(const uint8_t* payload, std::size_t size, ExifFacts& facts) {

@@ -87,6 +87,13 @@ class ExifBlock {
   // run long or nest deep.
   WalkResult walkIfds(const std::function<void(const IfdEntry&)>& visit) const;
 
+  // TIFF offset of IFD0.
+  uint32_t firstIfd() const { return firstIfd_; }
+  // The entry count of the IFD at `tiffOffset` and the link to the IFD after
+  // it. False when the count or the link lies outside the block or the IFD
+  // claims more than kMaxEntries entries.
+  bool ifdLink(uint32_t tiffOffset, uint16_t& count, uint32_t& next) const;
+
  private:
   WalkResult walkIfd(uint32_t tiffOffset, std::vector<uint32_t>& entered,
                      const std::function<void(const IfdEntry&)>& visit) const;

@@ -21,34 +21,14 @@ struct Patch {
   std::size_t length;
 };
 
-void put16(uint8_t* p, uint16_t v, exif::ByteOrder order) {
-  if (order == exif::ByteOrder::Little) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-  } else {
-    p[0] = static_cast<uint8_t>(v >> 8);
-    p[1] = static_cast<uint8_t>(v);
-  }
-}
-
-void put32(uint8_t* p, uint32_t v, exif::ByteOrder order) {
-  if (order == exif::ByteOrder::Little) {
-    put16(p, static_cast<uint16_t>(v), order);
-    put16(p + 2, static_cast<uint16_t>(v >> 16), order);
-  } else {
-    put16(p, static_cast<uint16_t>(v >> 16), order);
-    put16(p + 2, static_cast<uint16_t>(v), order);
-  }
-}
-
 // The value field of a single SHORT or LONG entry: a SHORT sits left-justified
 // with the remaining two bytes zero.
 Patch numberPatch(const exif::IfdEntry& e, uint32_t value, exif::ByteOrder order) {
   Patch p{e.valueFieldOffset(), {}, 4};
   if (e.type == exif::kTypeShort) {
-    put16(p.bytes, static_cast<uint16_t>(value), order);
+    exif::put16(p.bytes, static_cast<uint16_t>(value), order);
   } else {
-    put32(p.bytes, value, order);
+    exif::put32(p.bytes, value, order);
   }
   return p;
 }
@@ -65,6 +45,30 @@ Patch datePatch(std::size_t at, const platform::LocalTime& t) {
 }
 
 }  // namespace
+
+namespace exif {
+
+void put16(uint8_t* p, uint16_t v, ByteOrder order) {
+  if (order == ByteOrder::Little) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+  } else {
+    p[0] = static_cast<uint8_t>(v >> 8);
+    p[1] = static_cast<uint8_t>(v);
+  }
+}
+
+void put32(uint8_t* p, uint32_t v, ByteOrder order) {
+  if (order == ByteOrder::Little) {
+    put16(p, static_cast<uint16_t>(v), order);
+    put16(p + 2, static_cast<uint16_t>(v >> 16), order);
+  } else {
+    put16(p, static_cast<uint16_t>(v >> 16), order);
+    put16(p + 2, static_cast<uint16_t>(v), order);
+  }
+}
+
+}  // namespace exif
 
 bool isExifPayload(const uint8_t* payload, std::size_t size) {
   static constexpr uint8_t kSignature[6] = {'E', 'x', 'i', 'f', 0, 0};

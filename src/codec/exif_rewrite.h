@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "codec/exif_reader.h"
 #include "platform/local_time.h"
 
 namespace fnw {
@@ -17,6 +18,11 @@ constexpr uint16_t kTagImageHeight = 257;
 constexpr uint16_t kTagDateTime = 306;
 constexpr uint16_t kTagPixelXDimension = 40962;
 constexpr uint16_t kTagPixelYDimension = 40963;
+
+// Writes a number into the block in its byte order. The caller has made sure
+// that two (four) bytes at `p` belong to the block.
+void put16(uint8_t* p, uint16_t v, ByteOrder order);
+void put32(uint8_t* p, uint32_t v, ByteOrder order);
 }  // namespace exif
 
 // True when an APP1 payload announces itself as Exif ("Exif" and two zero

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "codec/exif_rewrite.h"
+#include "codec/exif_thumbnail.h"
 
 namespace fnw {
 
@@ -67,6 +68,26 @@ void addColourSignal(KeptMarkerList& kept, const MetadataOptions& options) {
 
 }  // namespace
 
+bool withRemadeThumbnail(const std::vector<uint8_t>& payload, const MetadataOptions& options,
+                         std::vector<uint8_t>& out) {
+  ExifThumbnail at;
+  if (!options.remakeThumbnail || !findExifThumbnail(payload.data(), payload.size(), at)) {
+    return false;
+  }
+  std::vector<uint8_t> fresh;
+  for (int attempt = 0; attempt < kThumbnailAttempts; ++attempt) {
+    fresh.clear();
+    if (!options.remakeThumbnail(payload.data() + at.start, at.length, attempt, fresh)) {
+      return false;
+    }
+    out = payload;
+    if (replaceExifThumbnail(out, at, fresh, kMaxSegmentPayload)) return true;
+  }
+  out = payload;
+  blankExifThumbnail(out, at);
+  return true;
+}
+
 void writeFileHeader(OutputBuffer& out) { out.marker(0xD8); }
 
 bool writeSegment(OutputBuffer& out, uint8_t markerCode, const uint8_t* payload,
@@ -91,8 +112,10 @@ bool writeMetadata(KeptMarkerList& kept, const MetadataOptions& options, Message
   }
 
   const ExifUpdate update{options.width, options.height, options.resetOrientation, options.now};
+  std::vector<uint8_t> remade;
   for (AppSegment& s : kept.apps) {
     bool write;
+    const std::vector<uint8_t>* payload = &s.payload;
     if (isExifSegment(s)) {
       write = options.keepExif;
       if (write && rewriteExif(s.payload.data(), s.payload.size(), update) !=
@@ -100,14 +123,15 @@ bool writeMetadata(KeptMarkerList& kept, const MetadataOptions& options, Message
         sink.report(kExifIgnoredMessage);
         write = false;
       }
+      if (write && withRemadeThumbnail(s.payload, options, remade)) payload = &remade;
     } else if (s.n == kApp0 || s.n == kApp14) {
       write = true;
     } else {
       // Everything else, XMP and other non-Exif APP1 payloads included.
       write = options.keepOther;
     }
-    if (write && !writeSegment(out, static_cast<uint8_t>(0xE0 + (s.n & 0x0F)), s.payload.data(),
-                               s.payload.size(), errorCode)) {
+    if (write && !writeSegment(out, static_cast<uint8_t>(0xE0 + (s.n & 0x0F)), payload->data(),
+                               payload->size(), errorCode)) {
       return false;
     }
   }

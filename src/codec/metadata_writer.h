@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "codec/message_sink.h"
 #include "codec/open_image.h"
@@ -33,7 +35,16 @@ struct MetadataOptions {
   int width = 0;   // size of the written frame, for the Exif size tags
   int height = 0;
   platform::LocalTime now;  // stamped into the Exif date tag
+  // Set when the Exif thumbnail must follow the picture: makes the new
+  // thumbnail from the old one (see TransformHooks::remakeThumbnail).
+  std::function<bool(const uint8_t* old, std::size_t size, int attempt,
+                     std::vector<uint8_t>& fresh)>
+      remakeThumbnail;
 };
+
+// Attempts of remakeThumbnail, each coarser than the one before, before the
+// thumbnail is given up as too large for its block.
+inline constexpr int kThumbnailAttempts = 5;
 
 // FF D8.
 void writeFileHeader(OutputBuffer& out);
@@ -43,9 +54,18 @@ void writeFileHeader(OutputBuffer& out);
 bool writeSegment(OutputBuffer& out, uint8_t markerCode, const uint8_t* payload,
                   std::size_t size, int& errorCode);
 
+// A copy of an Exif payload with its thumbnail remade by `options`. False
+// (and `out` meaningless) when the block has no thumbnail we can place or
+// the thumbnail cannot be read: the block is then written as it is. A new
+// thumbnail that does not fit into the segment at any attempt leaves an
+// emptied thumbnail rather than the old picture's.
+bool withRemadeThumbnail(const std::vector<uint8_t>& payload, const MetadataOptions& options,
+                         std::vector<uint8_t>& out);
+
 // Adds the JFIF or Adobe segment the output colour space needs to `kept` (the
 // document's list, so later saves of the same picture find it), rewrites kept
-// Exif blocks in place, and writes the kept segments the options ask for,
+// Exif blocks in place (a remade thumbnail goes into the written copy only,
+// so that a pass that fails later leaves the document's block as it was), and writes the kept segments the options ask for,
 // then the comment. False with `errorCode` set when the pass must stop.
 bool writeMetadata(KeptMarkerList& kept, const MetadataOptions& options, MessageSink& sink,
                    OutputBuffer& out, int& errorCode);

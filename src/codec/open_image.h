@@ -81,8 +81,13 @@ struct ExifFacts {
 };
 
 struct OpenImage {
-  // The stream: on a fresh open the whole file followed by FF D9.
+  // The stream: on a fresh open the file up to the picture's EOI (the whole
+  // file followed by FF D9 when it has no EOI of its own).
   std::vector<uint8_t> jpegBuffer;
+  // The bytes the file had after the picture's EOI (see image_end.h). Passes
+  // in memory leave them here; a save keeping other data writes them after
+  // the new picture.
+  std::vector<uint8_t> trailer;
 
   int width = 0;
   int height = 0;

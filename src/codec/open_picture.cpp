@@ -1,6 +1,7 @@
 #include "codec/open_picture.h"
 
 #include "codec/decode_stream.h"
+#include "codec/image_end.h"
 #include "codec/reader_context.h"
 #include "platform/file_io.h"
 #include "res/string_table.h"
@@ -23,12 +24,19 @@ bool readJpegFile(const std::string& path, std::vector<uint8_t>& buffer, Message
   return true;
 }
 
+bool readPictureFile(const std::string& path, OpenImage& image, MessageSink& sink) {
+  image.trailer.clear();
+  if (!readJpegFile(path, image.jpegBuffer, sink)) return false;
+  takeTrailer(image.jpegBuffer, image.trailer);
+  return true;
+}
+
 bool openPicture(OpenImage& image, const std::string& path, bool freshOpen, MessageSink& sink) {
   if (freshOpen) {
     image.jpegBuffer.clear();
     image.jpegBuffer.shrink_to_fit();
     image.bitmap = PixelImage{};
-    if (!readJpegFile(path, image.jpegBuffer, sink)) return false;
+    if (!readPictureFile(path, image, sink)) return false;
   }
   if (image.jpegBuffer.empty()) return false;
 

@@ -17,6 +17,10 @@ namespace fnw {
 // "大きすぎて読めません" and returns false when it cannot.
 bool readJpegFile(const std::string& path, std::vector<uint8_t>& buffer, MessageSink& sink);
 
+// readJpegFile into the image's stream, with the bytes after the picture's
+// EOI moved into image.trailer.
+bool readPictureFile(const std::string& path, OpenImage& image, MessageSink& sink);
+
 // Decodes the picture for display. With freshOpen the file at `path` is read
 // into a new stream buffer first (the stream traits then also set the save
 // defaults); otherwise the image's current stream is decoded again after an

@@ -86,6 +86,39 @@ MetadataOptions metadataOptions(const SaveRequest& request, const EncodeJob& job
   return meta;
 }
 
+ThumbnailChange thumbnailChangeOf(const SaveRequest& request, int sourceWidth, int sourceHeight) {
+  if (!request.keepExif || request.keepThumbnail) return ThumbnailChange::Keep;
+  // Every colour step, brightness included, changes what the picture shows.
+  if (request.colourFlags != ColourFlags::None) return ThumbnailChange::Remake;
+  switch (request.op) {
+    case EditOp::None:
+      return ThumbnailChange::Keep;
+    case EditOp::PastePixels:
+      return ThumbnailChange::Remake;
+    case EditOp::CropWrite: {
+      if (request.fixedSize) return ThumbnailChange::Remake;
+      if (request.rectangles.empty()) return ThumbnailChange::Keep;
+      const PixelRect& r = request.rectangles.front();
+      const bool whole =
+          r.left == 0 && r.top == 0 && r.right == sourceWidth && r.bottom == sourceHeight;
+      return whole ? ThumbnailChange::Keep : ThumbnailChange::Remake;
+    }
+    default:
+      // The seven turns and mirrors. Their trimmed edge of at most one MCU
+      // is not worth a new thumbnail: the turned old one shows the picture.
+      return ThumbnailChange::Turn;
+  }
+}
+
+void armThumbnail(const TransformHooks& hooks, const ThumbnailPlan& plan, MetadataOptions& meta) {
+  if (plan.change == ThumbnailChange::Keep || hooks.remakeThumbnail == nullptr) return;
+  auto remake = hooks.remakeThumbnail;
+  meta.remakeThumbnail = [remake, &plan](const uint8_t* old, std::size_t size, int attempt,
+                                          std::vector<uint8_t>& fresh) {
+    return remake(old, size, plan, attempt, fresh);
+  };
+}
+
 void tellReaderWarning(SaveRequest& request, int readerCode, MessageSink& sink) {
   if (request.readerWarningUntold == nullptr || !*request.readerWarningUntold) return;
   *request.readerWarningUntold = false;

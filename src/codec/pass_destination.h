@@ -24,6 +24,14 @@ void fillTransformRequest(const SaveRequest& r, TransformRequest& t);
 // clock.
 MetadataOptions metadataOptions(const SaveRequest& request, const EncodeJob& job);
 
+// What the pass must do to the Exif thumbnail for the picture it writes
+// from a `sourceWidth` x `sourceHeight` source.
+ThumbnailChange thumbnailChangeOf(const SaveRequest& request, int sourceWidth, int sourceHeight);
+
+// Arms `meta` to remake the thumbnail through `hooks` as `plan` says; `plan`
+// must live as long as `meta` is used. Does nothing for ThumbnailChange::Keep.
+void armThumbnail(const TransformHooks& hooks, const ThumbnailPlan& plan, MetadataOptions& meta);
+
 // Once the source is read: its reader warning (`readerCode`, 0 for none) goes
 // to `sink` when the request says nobody has been told it yet.
 void tellReaderWarning(SaveRequest& request, int readerCode, MessageSink& sink);

@@ -171,15 +171,22 @@ int transcode(SaveRequest& request, const TransformHooks& hooks, MessageSink& si
 
   out.reserve(2 * inputSize);
   if (!checkEncodeJob(job, code)) return failed(kErrEmptyFrame);
-  writeFileHeader(out);
 
-  MetadataOptions meta = metadataOptions(request, job);
-  KeptMarkerList& kept = request.factsFromStream ? source.kept : image.kept;
-  if (!writeMetadata(kept, meta, sink, out, code)) return failed(kErrSegmentTooLong);
-
+  // The operations run before the metadata is written, so that a thumbnail
+  // made anew shows the picture as it is written.
   if (hooks.applyTransform && !hooks.applyTransform(job, source, transform, sink, code)) {
     return failed(kErrMissingBlocks);
   }
+  writeFileHeader(out);
+  MetadataOptions meta = metadataOptions(request, job);
+  ThumbnailPlan thumbnail;
+  thumbnail.change = thumbnailChangeOf(request, source.frame.width, source.frame.height);
+  thumbnail.turn = request.op;
+  thumbnail.picture = &job;
+  armThumbnail(hooks, thumbnail, meta);
+  KeptMarkerList& kept = request.factsFromStream ? source.kept : image.kept;
+  if (!writeMetadata(kept, meta, sink, out, code)) return failed(kErrSegmentTooLong);
+
   if (!writeFrameAndScans(job, out, code)) return failed(kErrEncodeRow);
   return 0;
 }
@@ -272,6 +279,10 @@ bool runPass(SaveRequest& request, const TransformHooks& hooks, MessageSink& sin
   }
 
   if (toFile) {
+    const std::vector<uint8_t>& trailer = request.image->trailer;
+    if (request.keepOther && request.keepTrailer && !trailer.empty()) {
+      out.append(trailer.data(), trailer.size());
+    }
     out.drain();
     std::string detail;
     if (!file.commit(&detail)) {

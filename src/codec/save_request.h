@@ -115,6 +115,14 @@ struct SaveRequest {
   bool keepComment = true;
   bool keepExif = true;
   bool keepOther = true;  // the other APPn segments
+  // Carry the Exif thumbnail over as it was, even when the picture is
+  // turned or changed (the user's KeepThumbnail). Otherwise it follows the
+  // picture.
+  bool keepThumbnail = false;
+  // A pass to a file writes the bytes the source had after its end of image
+  // (image->trailer) after the new picture when other data is kept. Split
+  // pieces are parts of the picture and never carry them.
+  bool keepTrailer = true;
 
   ColourFlags colourFlags = ColourFlags::None;
   int tintCb = 0;  // -128..127

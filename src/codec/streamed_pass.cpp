@@ -181,7 +181,15 @@ bool runByRows(SaveRequest& request, const TransformHooks& hooks, CollectingSink
 
   out.reserve(stream.size() + stream.size() / 8);
   writeFileHeader(out);
-  if (!writeMetadata(kept, metadataOptions(request, job), messages, out, code)) return false;
+  MetadataOptions meta = metadataOptions(request, job);
+  // Only a left-right mirror comes this way: its thumbnail is mirrored, and
+  // no new one is ever made from a picture this pass never holds whole.
+  ThumbnailPlan thumbnail;
+  thumbnail.change = thumbnailChangeOf(request, frame.width, frame.height);
+  thumbnail.turn = request.op;
+  if (thumbnail.change == ThumbnailChange::Remake) return false;
+  armThumbnail(hooks, thumbnail, meta);
+  if (!writeMetadata(kept, meta, messages, out, code)) return false;
   SequentialRowWriter writer(job, out);
   if (!writer.prepare(code) || writer.mcuRows() != reader->rows()) return false;
 

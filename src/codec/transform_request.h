@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -44,6 +45,21 @@ struct TransformRequest {
 // arrays (padded to whole MCUs) after every scan was decoded.
 using TransformSource = CoefficientImage;
 
+// How a pass carries the Exif thumbnail along with the picture.
+enum class ThumbnailChange {
+  Keep,    // the picture looks as before (or the user wants the old thumbnail)
+  Turn,    // the picture was only turned or mirrored: so is the thumbnail
+  Remake,  // the picture's content changed: a new thumbnail is made from it
+};
+
+struct ThumbnailPlan {
+  ThumbnailChange change = ThumbnailChange::Keep;
+  EditOp turn = EditOp::None;  // the block transform of a Turn
+  // The written picture's coefficients after the operations, for Remake
+  // (null in a pass that never holds the whole picture).
+  const EncodeJob* picture = nullptr;
+};
+
 struct TransformHooks {
   // Decides outComponents and allocates the workspace an operation needs.
   bool (*prepareDestination)(const TransformSource& source, TransformRequest& request,
@@ -55,6 +71,13 @@ struct TransformHooks {
   // Moves and changes the coefficients.
   bool (*applyTransform)(EncodeJob& destination, TransformSource& source,
                          TransformRequest& request, MessageSink& sink, int& errorCode) = nullptr;
+  // Makes the new Exif thumbnail from the old one (`old`, `size` bytes) as
+  // `plan` says. `attempt` 0 asks for the best; each higher one for a
+  // coarser, smaller stream, when the block has no room for the last. False
+  // when the old thumbnail cannot be read or no new one can be made: the old
+  // one then stays.
+  bool (*remakeThumbnail)(const uint8_t* old, std::size_t size, const ThumbnailPlan& plan,
+                          int attempt, std::vector<uint8_t>& fresh) = nullptr;
 };
 
 }  // namespace fnw

@@ -44,7 +44,7 @@ bool decodeDocument(Document& doc, bool fromDisk, MessageSink& sink) {
   if (fromDisk) {
     doc.readerWarningUntold = false;
     doc.image.jpegBuffer.clear();
-    if (!readJpegFile(doc.path, doc.image.jpegBuffer, sink)) {
+    if (!readPictureFile(doc.path, doc.image, sink)) {
       doc.image.width = doc.image.height = 0;
       return false;
     }
@@ -92,6 +92,7 @@ bool runInMemoryPass(Document& doc, SaveRequest request, bool resetOrientationSe
   // carries the user's options.
   request.optimise = request.progressive = request.restartPerRow = false;
   request.keepComment = request.keepExif = request.keepOther = true;
+  request.keepThumbnail = doc.keepThumbnail;
   request.resetOrientation = resetOrientationSetting || doc.rotated;
   request.brightnessState = &doc.brightness;
   request.sourcePath = doc.path;
@@ -155,6 +156,7 @@ SaveRequest fileSaveRequest(Document& doc, const std::string& outPath, const Sav
   r.keepComment = options.keepComment;
   r.keepExif = options.keepExif;
   r.keepOther = options.keepOther;
+  r.keepThumbnail = doc.keepThumbnail;
   r.resetOrientation = options.resetOrientationSetting || doc.rotated;
   if (options.hasCrop) r.rectangles.push_back(options.crop);
   r.fixedSize = options.fixedSize;

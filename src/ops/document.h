@@ -37,6 +37,9 @@ struct Document {
   // Given, each in-memory pass adds the blocks it rebuilt from pixels here
   // (see RebuiltBlocks); a check of the saved file needs them.
   RebuiltBlocks* rebuilt = nullptr;
+  // The user's KeepThumbnail: every pass on this document carries the Exif
+  // thumbnail over as it was instead of turning or remaking it.
+  bool keepThumbnail = false;
 
   bool hasPicture() const { return !image.jpegBuffer.empty() && image.width > 0; }
 };

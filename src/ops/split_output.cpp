@@ -203,6 +203,7 @@ SplitOutcome saveSplit(OpenImage& image, const SplitLines& lines, const std::str
     request.path = name;
     request.rectangles = {pieces[static_cast<std::size_t>(n)]};
     request.fixedSize = false;
+    request.keepTrailer = false;  // a piece is not the file the trailer belongs to
     if (!runSavePass(request, sink)) {
       status(host, "");
       return SplitOutcome::Failed;

@@ -5,6 +5,7 @@
 #include "ops/colour_ops.h"
 #include "ops/crop.h"
 #include "ops/paste_pixels.h"
+#include "ops/thumbnail_remake.h"
 
 namespace fnw {
 
@@ -102,7 +103,8 @@ bool applyTransform(EncodeJob& destination, TransformSource& source, TransformRe
 }
 
 const TransformHooks& transformHooks() {
-  static const TransformHooks hooks{&prepareDestination, &adjustDestination, &applyTransform};
+  static const TransformHooks hooks{&prepareDestination, &adjustDestination, &applyTransform,
+                                    &remakeExifThumbnail};
   return hooks;
 }
 

@@ -77,6 +77,7 @@ struct Settings {
   int ShowExtension = 1;
   int TNUseRsInt = 1;   // read, never written
   int ResetExifOrient = 0;
+  int KeepThumbnail = 0;  // carry the Exif thumbnail over unchanged, as before
 
   // "Batch": the batch job's own keys, whose names repeat "Fnwy" ones.
   struct BatchKeys {

@@ -99,6 +99,7 @@ std::vector<KeyBinding> bindKeys(Settings& s) {
       // Only someone editing the file by hand can switch this off.
       {kUser, "TNUseRsInt", Flag{&s.TNUseRsInt}, false},
       {kUser, "ResetExifOrient", Flag{&s.ResetExifOrient}},
+      {kUser, "KeepThumbnail", Flag{&s.KeepThumbnail}},
   };
 }
 

@@ -14,6 +14,9 @@ struct CliRun {
   std::string err;
 };
 
+// A path in single quotes for the shell (the test folders hold no quotes).
+inline std::string q(const std::string& path) { return "'" + path + "'"; }
+
 // `args` follow the program name, shell-quoted by the caller.
 inline CliRun runCli(const std::string& args) {
   const std::string errFile = tempDir() + "/stderr";

@@ -67,7 +67,7 @@ TEST(CliSettings, MissingFilePrintsEveryWrittenKeyWithDefaults) {
   std::string out;
   ASSERT_EQ(run("cd '" + dir + "' && " + FNW_CLI_PATH + " settings --ini '" + dir + "/none.ini'", &out), 0);
   auto keys = cliSettings("");
-  EXPECT_EQ(keys.size(), 63u);  // 21 "Fnwy", 38 "User" (all but TNUseRsInt), 4 "Batch"
+  EXPECT_EQ(keys.size(), 64u);  // 21 "Fnwy", 39 "User" (all but TNUseRsInt), 4 "Batch"
   EXPECT_EQ(keys.count("User/TNUseRsInt"), 0u);
   EXPECT_EQ(out.rfind("[Fnwy]\nMFTop=0\nMFLeft=0\nMFBottom=460\nMFRight=640\n", 0), 0u) << out;
   // Folders default to the folder current at start-up.

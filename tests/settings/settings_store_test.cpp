@@ -43,7 +43,7 @@ const char* const kDefaultFile =
     "DateSize=3\nDateOrigin=3\nDateOffsetX=3\nDateOffsetY=3\nDateFrame=0\nDateFrmWidth=0\n"
     "DateTall=0\nDateBold=0\nDatePercent=1\nDateColor=ffcc00\nBGColor=808080\n"
     "InitOper=0\nInitScale=0\nInitCrop=1\nTrpPos=0\nShowPopup=1\nAutoRotate=1\n"
-    "ShowExtension=1\nResetExifOrient=0\n"
+    "ShowExtension=1\nResetExifOrient=0\nKeepThumbnail=0\n"
     "[Batch]\n"
     "SrcDir=/start\nDstDir=/start\nSuffix=\nOption=3584\n";
 

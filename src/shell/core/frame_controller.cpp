@@ -75,6 +75,7 @@ bool FrameController::openDocument(const std::string& path, bool fromDisk, bool 
   }
   doc.path = path;
   doc.rotated = false;
+  doc.keepThumbnail = settings_.KeepThumbnail != 0;
   state_.placement = PasteSession{};
   state_.placingDate = false;
   bool ok = false;
@@ -161,7 +162,9 @@ bool FrameController::brightnessApply(int value) {
   if (ok) {
     if (brightnessStep_ < 0) {
       brightnessStep_ = static_cast<int>(recipe_.steps.size());
-      recipe_.steps.push_back(EditStep{.kind = EditStep::Kind::Brightness});
+      EditStep step;
+      step.kind = EditStep::Kind::Brightness;
+      recipe_.steps.push_back(std::move(step));
     }
     recipe_.steps[static_cast<std::size_t>(brightnessStep_)].levels = value;
     afterPass(false);

@@ -66,7 +66,11 @@ int SaveOptionsModel::filterIndexFor(std::string_view extension) {
 SaveOptionsModel::SaveOptionsModel(const settings::Settings& s, const SaveSource& source)
     : split_(source.mode == EditMode::Split),
       overwritePrompt_(!(split_ && source.splitLineCount >= 1)) {
-  if (source.image) present_ = metadataPresence(source.image->kept);
+  if (source.image) {
+    present_ = metadataPresence(source.image->kept);
+    // Bytes after the picture are other data too.
+    if (!source.image->trailer.empty()) present_.other = true;
+  }
   const bool remembered = s.SaveOption != 0;
   if (remembered) {
     values.progressive = s.Progress != 0;
