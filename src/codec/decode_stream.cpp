@@ -665,9 +665,17 @@ Decoder::Outcome Decoder::rowsOnThreads(Painter& p, std::vector<Segment>& segmen
   const int nSeg = static_cast<int>(segments.size());
   int longest = 1;
   for (const Segment& s : segments) longest = std::max(longest, s.endRow - s.firstRow);
-  // Enough slots for every decoder to work on a segment of its own, within
+  // One decoder needs a few slots to run ahead of the painter; several need
+  // enough for each to work on a segment of its own. Either way within
   // reason for memory (a slot of a 6000-pixel-wide 4:2:0 row is 290 KB).
-  const int depth = std::clamp(longest * (decoders + 1), 4, 64);
+  std::size_t slotBytes = 0;
+  for (int c = 0; c < ctx_.scan.count; ++c) {
+    const FrameComponent& fc = frame_.components[static_cast<std::size_t>(ctx_.scan.component[static_cast<std::size_t>(c)])];
+    slotBytes += static_cast<std::size_t>(frame_.mcusPerRow) * fc.h * fc.v * 64 * sizeof(int16_t);
+  }
+  constexpr std::size_t kSlotMemory = 32u << 20;
+  const int affordable = static_cast<int>(std::clamp<std::size_t>(kSlotMemory / std::max<std::size_t>(slotBytes, 1), 2, 64));
+  const int depth = std::min(own ? std::clamp(longest * (decoders + 1), 4, 64) : 4, affordable);
   std::vector<CoefRow> slots(static_cast<std::size_t>(std::min(depth, frame_.mcuRows)));
   for (auto& slot : slots) {
     if (!setUpCoefRow(slot)) return Outcome::Redo;  // nothing decoded yet
