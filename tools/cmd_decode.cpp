@@ -36,6 +36,11 @@ int runDecode(const Args& args) {
   StderrSink sink;
   OpenImage image;
   if (!openPicture(image, args[0], true, sink)) return kFailed;
+  // The decode leaves the rows bottom-up, as the file keeps them; they go to
+  // the file straight from the bitmap after the headers, and the stream
+  // buffer is let go first, so the process holds the picture once.
+  image.jpegBuffer.clear();
+  image.jpegBuffer.shrink_to_fit();
   std::string error;
   if (!writeBmpFile(args[1], image.bitmap, &error)) {
     std::cerr << error << "\n";

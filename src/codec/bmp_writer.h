@@ -20,7 +20,8 @@ constexpr int32_t kBmpPixelsPerMetre = 2835;
 // would exceed what the 32-bit size fields can describe.
 std::vector<uint8_t> encodeBmp(const PixelImage& image);
 
-// Encodes and writes the file so that a failure never leaves a partial file.
+// Writes the file (the headers, then the rows straight from the image) so
+// that a failure never leaves a partial file.
 // Returns false with `error` (when given) set on any failure.
 bool writeBmpFile(const std::string& path, const PixelImage& image, std::string* error = nullptr);
 

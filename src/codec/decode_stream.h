@@ -30,8 +30,14 @@ struct DecodeOutput {
 // instead of the display bitmap. Returns false when no picture was produced;
 // the reader's code is left in ctx.errorCode (warnings too) and literal
 // messages have gone to ctx.sink.
+//
+// `threads` bounds the threads the decode may use: 0 lets the decode decide
+// from the picture's size and the processor count (small pictures stay on
+// this thread), 1 keeps it on this thread, n > 1 allows n whatever the size.
+// The bitmap, the codes and the facts of the decode are the same for every
+// value; only the time differs.
 bool decodeStream(ReaderContext& ctx, bool saveTraits, const ThumbnailRequest* thumbnail,
-                  DecodeOutput& out);
+                  DecodeOutput& out, int threads = 0);
 
 // The stream traits after a decode: progressive, tables differing from the
 // standard ones, restart interval.

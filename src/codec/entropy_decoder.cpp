@@ -214,6 +214,13 @@ bool EntropyDecoder::decodeMcu(int16_t* const* blocks, bool skip) {
   return !br_.exhausted();
 }
 
+void EntropyDecoder::resumeAtInterval() {
+  predictor_.fill(0);
+  eobRun_ = 0;
+  br_.resetForScan();
+  restartsLeft_ = ctx_.restartInterval;
+}
+
 void EntropyDecoder::finishScan() { ctx_.discarded += br_.discardBuffered(); }
 
 void EntropyDecoder::decodeSequential(int16_t* const* blocks) {

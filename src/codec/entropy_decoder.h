@@ -31,6 +31,14 @@ class EntropyDecoder {
   // End of a scan's data: bytes left unused count as discarded.
   void finishScan();
 
+  // Decoding by intervals on several threads. resumeAtInterval() puts the
+  // decoder in the state of the first MCU after a restart marker (the caller
+  // has placed ctx.pos just past it and set ctx.nextRestart); restartNow()
+  // handles the restart marker that ends the interval just decoded, exactly
+  // as the first MCU of the next interval would.
+  void resumeAtInterval();
+  void restartNow() { processRestart(); }
+
   // Every coefficient of every component has been coded down to its last
   // bit (progressive frames; sequential ones are judged by their scans'
   // components). False when scans are missing, as in a file cut between two
