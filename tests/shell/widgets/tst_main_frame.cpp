@@ -204,6 +204,10 @@ class TestMainFrame : public QObject {
     // The saved values move to the front of the crop lists.
     QCOMPARE(settings_.CropW[0], 200);
     QCOMPARE(settings_.CropX[0], 32);
+    // Ctrl+K checks the saved file against the original with that crop.
+    QVERIFY(f.action(cmd::kVerify)->isEnabled());
+    key(Qt::Key_K, Qt::ControlModifier);
+    QCOMPARE(f.statusText(), QStringLiteral("lossless"));
   }
 
   void savingOntoTheOpenFileIsRefused() {
