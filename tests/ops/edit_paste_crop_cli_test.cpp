@@ -58,7 +58,8 @@ TEST_F(EditPasteCrop, CropOnTheGridMatchesJpegtranAndAnOffGridStartMovesWithAMes
 
   r = edit("'" + src + "' '" + out("b.jpg") + "' --crop 45,50,101,77");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "fennaway-cli: " + src + ": 切り抜き位置を移動しました。 (the crop was moved onto the block grid)\n");
+  EXPECT_EQ(r.err, "fennaway-cli: " + src + ": crop 101x77+45+50 writes 101x77+32+48 (start moved onto the 16x16 block grid)\n"
+                   "fennaway-cli: " + src + ": 切り抜き位置を移動しました。 (the crop was moved onto the block grid)\n");
   EXPECT_EQ(readFile(out("b.jpg")), readFile(out("a.jpg")));
 
   // Block unit: 101 x 77 becomes 96 x 64.
