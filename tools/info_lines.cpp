@@ -56,7 +56,10 @@ std::string samplingName(const std::vector<uint8_t>& stream) {
   if (f.empty()) return {};
   std::string factors;
   for (const Factors& c : f) {
-    factors += (factors.empty() ? "" : ",") + std::to_string(c.h) + "x" + std::to_string(c.v);
+    if (!factors.empty()) factors += ',';
+    factors += std::to_string(c.h);
+    factors += 'x';
+    factors += std::to_string(c.v);
   }
   if (f.size() == 1) return "greyscale (" + factors + ")";
   // Named when every chrominance component shares one grid that divides
