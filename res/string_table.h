@@ -9,6 +9,13 @@ namespace fnw {
 // Text of a string-table entry, or an empty view for an unknown id.
 std::string_view stringText(int id);
 
+// The short English explanation the command-line tool prints after a
+// message, looked up from the delivered text: a string-table text, one of the
+// literal messages below, or a pass error "変換エラー：N" (explained by N).
+// Empty when the text has none. The window never shows these: its users read
+// the Japanese texts as they always were.
+std::string_view explanationOf(std::string_view text);
+
 // Literal messages (shown as text, not through an id).
 namespace literal {
 inline constexpr std::string_view kNoImage = "このＪＰＥＧファイルには画像がありません";

@@ -63,7 +63,11 @@ class CliHost : public batch::BatchHost {
     std::cout << out << std::flush;
   }
   void clearLog() override {}
-  void showMessageBox(std::string_view text, int) override { std::cerr << text << "\n"; }
+  // The box's texts gain their English explanation on stderr; the log on
+  // stdout stays word for word the window's.
+  void showMessageBox(std::string_view text, int) override {
+    std::cerr << formatMessage({}, text) << "\n";
+  }
 
  private:
   bool overwrite_;
@@ -200,9 +204,11 @@ int runBatch(const Args& args) {
   settings::Settings settings;
   std::error_code ec;
   std::string problem;
-  if (!settings::LoadSettings(settings, a.ini.empty() ? settings::defaultIniPath() : a.ini,
-                              std::filesystem::current_path(ec).string(), &problem)) {
+  const std::string iniPath = a.ini.empty() ? settings::defaultIniPath() : a.ini;
+  if (!settings::LoadSettings(settings, iniPath, std::filesystem::current_path(ec).string(),
+                              &problem)) {
     StderrSink sink;
+    sink.setFile(iniPath);
     sink.report(problem);
   }
   BatchChoices choices = batch::choicesFromSettings(settings);

@@ -6,6 +6,7 @@
 #include "codec/bmp_writer.h"
 #include "codec/open_picture.h"
 #include "commands.h"
+#include "info_lines.h"
 
 namespace fnw::cli {
 namespace {
@@ -13,6 +14,7 @@ namespace {
 int runInfo(const Args& args) {
   if (args.size() != 1) return usageError("info", "FILE");
   StderrSink sink;
+  sink.setFile(args[0]);
   OpenImage image;
   bool ok = openPicture(image, args[0], true, sink);
   if (!ok) return kFailed;
@@ -28,12 +30,14 @@ int runInfo(const Args& args) {
             << "restart interval: " << image.traits.restartInterval << "\n"
             << "exif date: " << image.exif.date << "\n"
             << "exif orientation: " << image.exif.orientation << "\n";
+  for (const std::string& line : storageLines(image, args[0])) std::cout << line << "\n";
   return kOk;
 }
 
 int runDecode(const Args& args) {
   if (args.size() != 2) return usageError("decode", "FILE OUT.bmp");
   StderrSink sink;
+  sink.setFile(args[0]);
   OpenImage image;
   if (!openPicture(image, args[0], true, sink)) return kFailed;
   // The decode leaves the rows bottom-up, as the file keeps them; they go to

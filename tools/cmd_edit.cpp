@@ -14,6 +14,7 @@
 #include "codec/save_request.h"
 #include "commands.h"
 #include "edit_plan.h"
+#include "edit_notes.h"
 #include "edit_paste_crop.h"
 #include "ops/cbcr_colour.h"
 #include "ops/colour_ops.h"
@@ -43,7 +44,9 @@ int usageError(const std::string& why) {
 // One rotate/colour pass: the orientation (composed with the Exif one when
 // asked) and the colour boxes together, as the dialog runs them.
 int rotateColourStage(Document& doc, EditPlan& plan, MessageSink& sink) {
-  return rotateColour(doc, chosenPicture(doc, plan), plan.colour, plan.tintCb, plan.tintCr,
+  const int choice = chosenPicture(doc, plan);
+  tellTurnTrim(doc, choice, sink);
+  return rotateColour(doc, choice, plan.colour, plan.tintCb, plan.tintCr,
                       plan.save.resetOrientationSetting, sink)
              ? kOk
              : kFailed;
@@ -95,8 +98,9 @@ int pasteStage(Document& doc, EditPlan& plan, MessageSink& sink) {
 
 // The rectangle is worked out on the picture as the edits before it left it;
 // the save pass crops (and reports a moved start with message 282).
-int cropStage(Document& doc, EditPlan& plan, MessageSink&) {
+int cropStage(Document& doc, EditPlan& plan, MessageSink& sink) {
   applyCropToSave(doc, plan.pasteCrop, plan.save);
+  tellCropOutcome(doc, plan.pasteCrop, plan.save, sink);
   return kOk;
 }
 
@@ -130,7 +134,9 @@ int runStages(Document& doc, EditPlan& plan, MessageSink& sink) {
     // A rotate/colour pass that is the last edit writes the file itself: one
     // pass instead of an in-memory pass and a save pass, same file.
     if (&stage == last && stage.run == &rotateColourStage) {
-      return rotateColourAndSave(doc, chosenPicture(doc, plan), plan.colour, plan.tintCb,
+      const int choice = chosenPicture(doc, plan);
+      tellTurnTrim(doc, choice, sink);
+      return rotateColourAndSave(doc, choice, plan.colour, plan.tintCb,
                                  plan.tintCr, plan.files[1], plan.save, sink)
                  ? kOk
                  : kFailed;
@@ -147,6 +153,8 @@ int runEdit(const Args& args) {
     return usageError(why);
   }
   StderrSink sink;
+  sink.setFile(plan.files[0]);
+  sink.setOutput(plan.files[1]);
   Document doc;
   doc.displayDecode = false;  // nothing is shown: passes take their facts from the stream
   doc.keepThumbnail = plan.keepThumbnail;

@@ -68,6 +68,8 @@ int runHoles(const Args& args) {
   }
 
   StderrSink sink;
+  sink.setFile(a.files[0]);
+  if (!find) sink.setOutput(a.files[1]);
   OpenImage image;
   if (!openPicture(image, a.files[0], true, sink)) return kFailed;
   std::vector<HoleEntry> holes;

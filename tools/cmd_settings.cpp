@@ -25,6 +25,7 @@ int runSettings(const Args& args) {
   std::string problem;
   if (!settings::LoadSettings(record, iniPath, platform::currentFolder(), &problem)) {
     StderrSink sink;
+    sink.setFile(iniPath);
     sink.report(problem);
   }
   // A fresh document receives the keys in the order and format of a save.

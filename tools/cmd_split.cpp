@@ -85,7 +85,6 @@ int runSplit(const Args& args) {
     if (a == "--line") {
       LineArg line;
       if (!hasValue || !parseLine(args[++i], line)) return usageError("--line takes x=X[,FROM,TO] or y=Y[,FROM,TO]");
-      line.divisions = divisions;
       lineArgs.push_back(line);
     } else if (a == "--divisions") {
       if (!hasValue || !parseInt(args[++i], divisions) || divisions < 0) {
@@ -109,10 +108,14 @@ int runSplit(const Args& args) {
       files.push_back(a);
     }
   }
+  // --divisions counts for every line, before or after it on the command line.
+  for (LineArg& l : lineArgs) l.divisions = divisions;
   if (files.size() != 2) return usageError("needs an input and an output file");
   if (lineArgs.empty()) return usageError("needs at least one --line");
 
   StderrSink sink;
+  sink.setFile(files[0]);
+  sink.setOutput(files[1]);
   OpenImage image;
   if (!openPicture(image, files[0], true, sink)) return kFailed;
 

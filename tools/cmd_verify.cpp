@@ -71,11 +71,14 @@ int runVerify(const Args& args) {
     return usageError("verify", kUsageText.c_str());
   }
   StderrSink sink;
+  sink.setFile(plan.files[0]);
   Document original;
   original.displayDecode = false;  // as `edit` reads it
   if (!openDocument(original, plan.files[0], sink)) return kFailed;
   std::vector<uint8_t> edited;
+  sink.setFile(plan.files[1]);
   if (!readJpegFile(plan.files[1], edited, sink)) return kFailed;
+  sink.setFile(plan.files[0]);
   EditRecipe recipe;
   if (!recipeOf(plan, original, recipe, sink)) return kFailed;
   const VerifyReport report = verifyEdit(original, edited, recipe, sink);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "cli_support.h"
 #include "commands.h"
 #include "ops/bmp_file.h"
 #include "ops/paste_command.h"
@@ -118,7 +119,10 @@ void checkPasteCropPlan(const PasteCropPlan& plan) {
 
 bool readPasteImages(const PasteCropPlan& plan, std::vector<PixelImage>& images,
                      std::vector<PixelRect>& rectangles, MessageSink& sink) {
-  std::optional<PixelImage> picture = readBmpFile(plan.pasteImage, sink);
+  std::optional<PixelImage> picture = [&] {
+    const NamingFile naming(sink, plan.pasteImage);
+    return readBmpFile(plan.pasteImage, sink);
+  }();
   if (!picture) return false;
   rectangles = {PixelRect{plan.pasteX, plan.pasteY, plan.pasteX + picture->width,
                           plan.pasteY + picture->height}};

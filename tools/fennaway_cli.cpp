@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "command_help.h"
 #include "commands.h"
 
 namespace fnw::cli {
@@ -44,8 +45,21 @@ int main(int argc, char** argv) {
     usage();
     return args.empty() ? fnw::cli::kUsage : fnw::cli::kOk;
   }
+  if (args[0] == "--version") {
+    std::cout << "fennaway-cli " << FNW_VERSION << "\n";
+    return fnw::cli::kOk;
+  }
   for (const auto& c : fnw::cli::commands()) {
-    if (args[0] == c.name) return c.run(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (args[0] != c.name) continue;
+    // COMMAND --help anywhere among its words, as GNU tools take it; no
+    // command has a file argument spelt so.
+    for (std::size_t i = 1; i < args.size(); ++i) {
+      if (args[i] == "--help" || args[i] == "-h") {
+        fnw::cli::printCommandHelp(c, std::cout);
+        return fnw::cli::kOk;
+      }
+    }
+    return c.run(std::vector<std::string>(args.begin() + 1, args.end()));
   }
   std::cerr << "fennaway-cli: unknown command '" << args[0] << "'\n";
   usage();

@@ -25,4 +25,9 @@ void MessageSink::report(std::string_view text) {
   deliver(text);
 }
 
+void MessageSink::report(std::string_view text, std::string_view reason) {
+  if (mode_ == Silent) return;
+  deliverWithReason(text, reason);
+}
+
 }  // namespace fnw

@@ -28,9 +28,16 @@ class MessageSink {
   void report(int stringId);
   // A literal text.
   void report(std::string_view text);
+  // A literal text with the system's reason for it (a strerror text). The
+  // window shows the text alone, as it always has; a sink that prints for
+  // a terminal may add the reason.
+  void report(std::string_view text, std::string_view reason);
 
  protected:
   virtual void deliver(std::string_view text) = 0;
+  virtual void deliverWithReason(std::string_view text, std::string_view /*reason*/) {
+    deliver(text);
+  }
 
  private:
   Mode mode_;

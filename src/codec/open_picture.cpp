@@ -1,5 +1,8 @@
 #include "codec/open_picture.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "codec/decode_stream.h"
 #include "codec/image_end.h"
 #include "codec/reader_context.h"
@@ -16,7 +19,7 @@ bool readJpegFile(const std::string& path, std::vector<uint8_t>& buffer, Message
       sink.report(literal::kTooLargeToRead);
       return false;
     case platform::ReadStatus::CannotRead:
-      sink.report(literal::kCannotRead);
+      sink.report(literal::kCannotRead, std::strerror(errno));
       return false;
   }
   buffer[buffer.size() - 2] = 0xFF;

@@ -1,5 +1,7 @@
 #include "ops/bmp_file.h"
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "ops/clipboard_picture.h"
@@ -72,7 +74,7 @@ std::optional<PixelImage> readBmpFile(const std::string& path, MessageSink& sink
       sink.report(literal::kTooLargeToRead);
       return std::nullopt;
     case platform::ReadStatus::CannotRead:
-      sink.report(literal::kCannotRead);
+      sink.report(literal::kCannotRead, std::strerror(errno));
       return std::nullopt;
   }
   return readBmpBytes(bytes.data(), bytes.size(), sink);

@@ -25,7 +25,13 @@ int openRegular(const std::string& path, struct stat& st) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return -1;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // errno tells the caller why: a folder is EISDIR, any other special
+    // file "not a regular file" as EINVAL; close() must not overwrite it.
+    int why = errno;
+    if (S_ISDIR(st.st_mode)) why = EISDIR;
+    else if (!S_ISREG(st.st_mode) && st.st_mode != 0) why = EINVAL;
     ::close(fd);
+    errno = why;
     return -1;
   }
   return fd;
@@ -49,7 +55,9 @@ ReadStatus readWholeFile(const std::string& path, std::vector<uint8_t>& out,
   if (fd < 0) return ReadStatus::CannotRead;
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int why = errno;
     ::close(fd);
+    errno = why;
     return ReadStatus::CannotRead;
   }
   const std::size_t size = static_cast<std::size_t>(st.st_size);
@@ -73,15 +81,18 @@ ReadStatus readWholeFile(const std::string& path, std::vector<uint8_t>& out,
     return ReadStatus::TooLarge;
   }
   std::size_t got = 0;
+  int why = EIO;  // a file that shrank while being read
   while (got < size) {
     ssize_t n = ::read(fd, out.data() + got, size - got);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) why = errno;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
   ::close(fd);
   if (got < size) {
     out.clear();
+    errno = why;
     return ReadStatus::CannotRead;
   }
   return ReadStatus::Ok;

@@ -13,7 +13,8 @@ enum class ReadStatus { Ok, CannotRead, TooLarge };
 // Reads the whole file into `out`, followed by `extraZeros` zero bytes. Only
 // a regular file is read: a pipe, device or folder is CannotRead, at once,
 // without waiting for a writer. A file larger than `maxSize` bytes is
-// TooLarge without being read.
+// TooLarge without being read. After CannotRead, errno holds the reason
+// (EISDIR for a folder, EINVAL for another special file).
 ReadStatus readWholeFile(const std::string& path, std::vector<uint8_t>& out,
                          std::size_t extraZeros = 0, std::size_t maxSize = SIZE_MAX);
 

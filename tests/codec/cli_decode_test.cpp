@@ -42,7 +42,7 @@ TEST(CliDecode, WarningsGoToStderrAndStillSucceed) {
   test::writeFile(dir + "/cut.jpg", f);
   std::string err;
   ASSERT_EQ(test::run(cli() + " decode '" + dir + "/cut.jpg' '" + dir + "/o.bmp' 2>&1 >/dev/null", &err), 0);
-  EXPECT_EQ(err, "データが中断しています\n");
+  EXPECT_EQ(err, "fennaway-cli: " + dir + "/cut.jpg: データが中断しています (the picture data is cut short)\n");
   EXPECT_EQ(test::readBmp(dir + "/o.bmp").height, 240);
 }
 
@@ -51,9 +51,11 @@ TEST(CliDecode, FailuresAndUsage) {
   test::writeFile(dir + "/empty.jpg", {});
   std::string err;
   EXPECT_EQ(test::run(cli() + " decode '" + dir + "/empty.jpg' '" + dir + "/o.bmp' 2>&1", &err), 1);
-  EXPECT_EQ(err, "このＪＰＥＧファイルには画像がありません\n画像データの開始マークがみつかりません\n");
+  const std::string empty = "fennaway-cli: " + dir + "/empty.jpg: ";
+  EXPECT_EQ(err, empty + "このＪＰＥＧファイルには画像がありません (the JPEG file holds no picture)\n" + empty +
+                     "画像データの開始マークがみつかりません (not a JPEG file: no start-of-image marker)\n");
   EXPECT_EQ(test::run(cli() + " info '" + dir + "/missing.jpg' 2>&1", &err), 1);
-  EXPECT_EQ(err, "読めません\n");
+  EXPECT_EQ(err, "fennaway-cli: " + dir + "/missing.jpg: 読めません (cannot read the file: No such file or directory)\n");
   EXPECT_EQ(test::run(cli() + " decode onlyone 2>/dev/null"), 2);
   EXPECT_EQ(test::run(cli() + " thumb a b --bogus 2>/dev/null"), 2);
   EXPECT_EQ(test::run(cli() + " nosuchcommand 2>/dev/null"), 2);

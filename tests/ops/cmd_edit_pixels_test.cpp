@@ -86,7 +86,8 @@ TEST_F(EditPixels, WithoutADateTheFileIsWrittenUnchanged) {
   const std::string out = dir + "/out.jpg";
   const CliRun r = cli("edit '" + in + "' '" + out + "' --date --ini '" + ini + "'");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, std::string(stringText(275)) + "\n");
+  EXPECT_EQ(r.err, "fennaway-cli: " + in + ": " + std::string(stringText(275)) +
+                       " (the picture has no Exif date; saved without it)\n");
   EXPECT_TRUE(test::changedBlocks(bytes(in), bytes(out)).empty());
 }
 

@@ -55,7 +55,9 @@ TEST_F(HolesCommand, TooManyHolesFailsWith294) {
   const CliRun r = holes("find '" + many + "'");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, std::string(stringText(294)) + "\n");
+  EXPECT_EQ(r.err, "fennaway-cli: " + many + ": " + std::string(stringText(294)).replace(
+                                                          stringText(294).find('\n'), 1, " ") +
+                       " (too many holes found; lower the sensitivity)\n");
 }
 
 TEST_F(HolesCommand, UsageErrors) {

@@ -102,7 +102,7 @@ TEST(DamagedInput, EditTellsTheWarningOnce) {
   test::writeFile(dir + "/cut.jpg", test::truncatedInScan(test::readFile(fixture("s2x2_320x240.jpg"))));
   const test::CliRun r = runCli("edit '" + dir + "/cut.jpg' '" + dir + "/out.jpg' --rotate 90 --grey --crop 0,0,64,64");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "データが中断しています\n");
+  EXPECT_EQ(r.err, "fennaway-cli: " + dir + "/cut.jpg: データが中断しています (the picture data is cut short)\n");
 }
 
 // As an ordinary user: `info` on a pipe answers at once with the message of
@@ -119,7 +119,8 @@ TEST(DamagedInput, PipeIsRefusedAndReadOnlyOutputKept) {
                       infoErr + "'"),
             1);
   const auto ie = test::readFile(infoErr);
-  EXPECT_EQ(std::string(ie.begin(), ie.end()), "読めません\n");
+  EXPECT_EQ(std::string(ie.begin(), ie.end()),
+            "fennaway-cli: " + fifo + ": 読めません (cannot read the file: Invalid argument)\n");
 
   const std::string out = dir + "/out.jpg";
   const std::vector<uint8_t> old = {1, 2, 3};
@@ -132,7 +133,7 @@ TEST(DamagedInput, PipeIsRefusedAndReadOnlyOutputKept) {
             1);
   const auto e = test::readFile(errFile);
   const std::string err(e.begin(), e.end());
-  EXPECT_EQ(err.rfind("書き込みできません。\n", 0), 0u) << err;
+  EXPECT_EQ(err.rfind("fennaway-cli: " + out + ": 書き込みできません。 (cannot write the file: ", 0), 0u) << err;
   EXPECT_NE(err.find("Permission denied"), std::string::npos) << err;
   EXPECT_EQ(test::readFile(out), old);
 }

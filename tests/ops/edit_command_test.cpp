@@ -211,7 +211,8 @@ TEST_F(EditCommand, DamagedExifIsDropped) {
   const std::string out = dir + "/out.jpg";
   CliResult r = edit("'" + damaged + "' '" + out + "'");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "Exifデータの異常を無視しました。\n");
+  EXPECT_EQ(r.err, "fennaway-cli: " + damaged +
+                       ": Exifデータの異常を無視しました。 (damaged Exif data: the Exif block was left out)\n");
   EXPECT_EQ(metadataOf(out), "XMP APP2 APP14 COM");
   EXPECT_EQ(djpegPixels(out), pixels);
 }

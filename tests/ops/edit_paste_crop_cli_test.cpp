@@ -58,7 +58,8 @@ TEST_F(EditPasteCrop, CropOnTheGridMatchesJpegtranAndAnOffGridStartMovesWithAMes
 
   r = edit("'" + src + "' '" + out("b.jpg") + "' --crop 45,50,101,77");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "切り抜き位置を移動しました。\n");
+  EXPECT_EQ(r.err, "fennaway-cli: " + src + ": crop 101x77+45+50 writes 101x77+32+48 (start moved onto the 16x16 block grid)\n"
+                   "fennaway-cli: " + src + ": 切り抜き位置を移動しました。 (the crop was moved onto the block grid)\n");
   EXPECT_EQ(readFile(out("b.jpg")), readFile(out("a.jpg")));
 
   // Block unit: 101 x 77 becomes 96 x 64.
@@ -151,8 +152,8 @@ TEST_F(EditPasteCrop, RefusalsAndTheirExitStatuses) {
       {"--crop 0,0,10,10 --cutoff 1:1", 2, "fennaway-cli edit: --crop and --cutoff"},
       {"--block-unit", 2, "fennaway-cli edit: --block-unit needs"},
       {"--paste p.bmp", 2, "fennaway-cli edit: --paste"},
-      {"--paste '" + out("missing.bmp") + "'@0,0", 1, "読めません"},
-      {"--crop 400,0,10,10", 1, "変換エラー：18"},
+      {"--paste '" + out("missing.bmp") + "'@0,0", 1, "fennaway-cli: " + out("missing.bmp") + ": 読めません (cannot read the file: No such file or directory)"},
+      {"--crop 400,0,10,10", 1, "fennaway-cli: " + src + ": 変換エラー：18"},
   };
   for (const Case& c : cases) {
     const Cli r = edit(io + c.args);
@@ -162,7 +163,8 @@ TEST_F(EditPasteCrop, RefusalsAndTheirExitStatuses) {
   // Pictures other than YCbCr and greyscale take no paste.
   const Cli r = edit("'" + fixture("rgb_127x93.jpg") + "' '" + out("y.jpg") + "' --paste '" + out("p.bmp") + "'@0,0");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "この形式の画像には貼り付けできません。\n");
+  EXPECT_EQ(r.err, "fennaway-cli: " + fixture("rgb_127x93.jpg") +
+                       ": この形式の画像には貼り付けできません。 (this kind of picture cannot take the paste or the date)\n");
   EXPECT_TRUE(readFile(out("y.jpg")).empty());
 }
 

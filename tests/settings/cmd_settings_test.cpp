@@ -102,7 +102,7 @@ TEST(CliSettings, PipeAndHugeFileGiveTheDefaults) {
   struct Case {
     std::string path;
     const char* message;
-  } cases[] = {{fifo, ""}, {huge, "大きすぎて読めません\n"}};
+  } cases[] = {{fifo, ""}, {huge, "大きすぎて読めません (file too large to read into memory: "}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     const std::string errors = dir + "/errors";
@@ -113,7 +113,8 @@ TEST(CliSettings, PipeAndHugeFileGiveTheDefaults) {
               0);
     const auto err = readFile(errors);
     const std::string stderrText(err.begin(), err.end());
-    EXPECT_EQ(stderrText.rfind(c.message, 0), 0u) << stderrText;
+    const std::string start = *c.message ? "fennaway-cli: " + c.path + ": " + c.message : "";
+    EXPECT_EQ(stderrText.rfind(start, 0), 0u) << stderrText;
     if (*c.message == '\0') {
       EXPECT_EQ(stderrText, "");
     }
