@@ -91,7 +91,9 @@ void status(const SplitHost& host, std::string_view text) {
 }
 
 bool ask(const SplitHost& host, const std::string& name) {
-  return host.askOverwrite && host.askOverwrite(overwriteQuestion(name));
+  if (host.askOverwrite && host.askOverwrite(overwriteQuestion(name))) return true;
+  if (host.refused) host.refused(name);
+  return false;
 }
 
 }  // namespace
