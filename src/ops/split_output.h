@@ -27,11 +27,11 @@ struct SplitHost {
   // Message 219 with its file name filled in; true for Yes. Without a
   // function every existing file is refused.
   std::function<bool(const std::string& question)> askOverwrite;
+  // Status-line text; an empty text clears the line.
+  std::function<void(std::string_view text)> showStatus;
   // Told the existing file's path when it is refused, for a caller that
   // reports the refusal in its own words (the command line).
   std::function<void(const std::string& name)> refused;
-  // Status-line text; an empty text clears the line.
-  std::function<void(std::string_view text)> showStatus;
 };
 
 enum class SplitOutcome {
