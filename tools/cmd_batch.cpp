@@ -8,6 +8,7 @@
 #include "batch/batch_choices.h"
 #include "batch/batch_job.h"
 #include "cli_support.h"
+#include "date_flags.h"
 #include "commands.h"
 #include "edit_paste_crop.h"
 #include "ops/cbcr_colour.h"
@@ -24,7 +25,7 @@ constexpr const char* kUsageText =
     "INDIR OUTDIR [--rotate 90|180|270 | --mirror h|v | --transpose | --transverse] "
     "[--auto-rotate] [--invert] [--grey | --tint CB,CR] [--crop L,T,W,H | --cutoff W:H "
     "[--auto-portrait]] [--block-unit] [--fixed WxH [--margin RRGGBB]] [--date] [--holes LIST] "
-    "[save flags] "
+    "[save flags] [date style flags] "
     "[--suffix S] [--jobs N] [--overwrite] [--ini PATH]";
 
 int usageError(const std::string& why) {
@@ -47,13 +48,19 @@ int number(const std::string& text, const char* flag) {
 }
 
 // Prints the log as the box shows it and answers the overwrite question as
-// --overwrite says: "すべて上書き", else "いいえ".
+// --overwrite says: "すべて上書き", else "いいえ" (and counts it). The batch
+// does not ask at a terminal: one question per file would stop a long run.
 class CliHost : public batch::BatchHost {
  public:
   explicit CliHost(bool overwrite) : overwrite_(overwrite) {}
   batch::OverwriteAnswer askOverwrite(const std::string&) override {
-    return overwrite_ ? batch::OverwriteAnswer::All : batch::OverwriteAnswer::No;
+    if (overwrite_) return batch::OverwriteAnswer::All;
+    ++skipped;
+    return batch::OverwriteAnswer::No;
   }
+  // Files left alone because their output existed, counted for the summary
+  // at the end: the log says it per file, but a long log hides it.
+  int skipped = 0;
   void appendLog(std::string_view text) override {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -83,6 +90,7 @@ struct BatchArgs {
   int jobs = 0;
   bool overwrite = false;
   std::string ini;
+  DateFlags dateFlags;  // the date style, over the settings file's
   PasteCropPlan pasteCrop;  // the crop, cut-off and fixed-size flags, read as edit reads them
 };
 
@@ -102,6 +110,10 @@ void parse(const Args& args, BatchArgs& a) {
     if (saveFlag == FlagResult::Error) throw UsageProblem{error};
     if (saveFlag == FlagResult::Taken) {
       a.anySave = true;
+      continue;
+    }
+    if (parseDateFlag(args, i, a.dateFlags, error) != FlagResult::NotMine) {
+      if (!error.empty()) throw UsageProblem{error};
       continue;
     }
     if (parsePasteCropFlag(args, i, a.pasteCrop)) {
@@ -201,16 +213,23 @@ int runBatch(const Args& args) {
     return usageError("a value could not be read");
   }
 
-  settings::Settings settings;
+  // A missing input folder is the caller's mistake, found before anything
+  // (the output folder included) is made.
   std::error_code ec;
+  if (!std::filesystem::is_directory(a.folders[0], ec)) {
+    std::cerr << "fennaway-cli batch: the input folder " << a.folders[0] << " does not exist\n";
+    return kFailed;
+  }
+  settings::Settings settings;
   std::string problem;
-  const std::string iniPath = a.ini.empty() ? settings::defaultIniPath() : a.ini;
-  if (!settings::LoadSettings(settings, iniPath, std::filesystem::current_path(ec).string(),
-                              &problem)) {
+  const RunSettings read = loadRunSettings(settings, a.ini, problem);
+  if (read != RunSettings::Read) {
     StderrSink sink;
-    sink.setFile(iniPath);
+    sink.setFile(a.ini.empty() ? settings::defaultIniPath() : a.ini);
     sink.report(problem);
   }
+  if (read == RunSettings::Unreadable) return kFailed;
+  applyDateFlags(a.dateFlags, settings);
   BatchChoices choices = batch::choicesFromSettings(settings);
   if (a.anyOperation || a.anySave) {
     // The flags say the whole recipe; the stored one is not mixed in.
@@ -221,6 +240,7 @@ int runBatch(const Args& args) {
     recipe.keepExif = a.save.keepExif;
     recipe.keepComment = a.save.keepComment;
     recipe.keepOther = a.save.keepOther;
+    recipe.keepIcc = a.save.keepIcc;
     if (!a.ops.cutOff && !a.ops.crop) recipe.ratioIndex = 0;
     choices = recipe;
     settings.Successive = a.save.successive ? 1 : 0;
@@ -239,6 +259,11 @@ int runBatch(const Args& args) {
   }
   batch::BatchJob job;
   const batch::BatchSummary summary = job.run(choices, settings, host, a.jobs);
+  if (host.skipped > 0) {
+    std::cerr << "fennaway-cli batch: skipped " << host.skipped
+              << (host.skipped == 1 ? " file whose output exists" : " files whose output exists")
+              << "; use --overwrite to replace them\n";
+  }
   return summary.failed == 0 ? kOk : kFailed;
 }
 

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "cli_support.h"
+#include "codec/metadata_writer.h"
 #include "codec/save_request.h"
 #include "commands.h"
 #include "edit_plan.h"
 #include "edit_notes.h"
 #include "edit_paste_crop.h"
+#include "overwrite_rule.h"
 #include "ops/cbcr_colour.h"
 #include "ops/colour_ops.h"
 #include "ops/document.h"
@@ -84,8 +86,9 @@ int holesStage(Document& doc, EditPlan& plan, MessageSink& sink) {
 int dateStage(Document& doc, EditPlan& plan, MessageSink& sink) {
   if (!plan.date) return kOk;
   const PixelRect* crop = plan.save.hasCrop ? &plan.save.crop : nullptr;
-  return imprintDate(doc, dateStyleOf(plan, sink), crop, sink) == ImprintResult::Failed ? kFailed
-                                                                                       : kOk;
+  DateStampStyle style;
+  if (!dateStyleOf(plan, sink, style)) return kFailed;
+  return imprintDate(doc, style, crop, sink) == ImprintResult::Failed ? kFailed : kOk;
 }
 
 // ---- end of the pixel edits ----
@@ -152,6 +155,7 @@ int runEdit(const Args& args) {
       !why.empty()) {
     return usageError(why);
   }
+  if (!mayWrite("edit", plan.files[1], plan.overwrite)) return kFailed;
   StderrSink sink;
   sink.setFile(plan.files[0]);
   sink.setOutput(plan.files[1]);
@@ -159,9 +163,15 @@ int runEdit(const Args& args) {
   doc.displayDecode = false;  // nothing is shown: passes take their facts from the stream
   doc.keepThumbnail = plan.keepThumbnail;
   if (!openDocument(doc, plan.files[0], sink)) return kFailed;
+  settleCoding(plan, doc.image);
+  // Taken before the save, which may let the stream and its segments go.
+  const bool dropsIcc =
+      dropsIccProfile(doc.image.kept, plan.save.keepOther, plan.save.keepIcc);
   // Saving is the last step: the stream need not outlive the save's reading.
   plan.save.releaseStream = true;
-  return runStages(doc, plan, sink);
+  const int status = runStages(doc, plan, sink);
+  if (status == kOk && dropsIcc) std::cerr << kIccDroppedNote << "\n";
+  return status;
 }
 
 const bool registered = registerCommand({"edit", kUsageText.c_str(), &runEdit});

@@ -7,7 +7,9 @@
 #include "cli_support.h"
 #include "codec/open_image.h"
 #include "codec/open_picture.h"
+#include "codec/metadata_writer.h"
 #include "commands.h"
+#include "overwrite_rule.h"
 #include "ops/split_lines.h"
 #include "ops/split_output.h"
 #include "save_flags.h"
@@ -133,12 +135,17 @@ int runSplit(const Args& args) {
 
   options.sourcePath = files[0];
   SplitHost host;
+  // The overwrite rule of every command: --overwrite, or y at a terminal.
   host.askOverwrite = [overwrite](const std::string& question) {
-    std::cerr << question << (overwrite ? " -> yes\n" : " -> no\n");
-    return overwrite;
+    return overwrite || askYes(question);
   };
+  host.refused = [](const std::string& name) {
+    std::cerr << "fennaway-cli split: " << existsMessage(name) << "\n";
+  };
+  const bool dropsIcc = dropsIccProfile(image.kept, options.keepOther, options.keepIcc);
   const SplitOutcome outcome = saveSplit(image, lines, files[1], options, page, host, sink);
-  return outcome == SplitOutcome::Written || outcome == SplitOutcome::PageRefused ? kOk : kFailed;
+  if (outcome == SplitOutcome::Written && dropsIcc) std::cerr << kIccDroppedNote << "\n";
+  return outcome == SplitOutcome::Written ? kOk : kFailed;
 }
 
 const bool registered = registerCommand({"split", kUsageText, &runSplit});

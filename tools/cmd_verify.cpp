@@ -56,7 +56,7 @@ bool recipeOf(const EditPlan& plan, const Document& original, EditRecipe& recipe
   if (plan.date) {
     EditStep s;
     s.kind = EditStep::Kind::Date;
-    s.dateStyle = dateStyleOf(plan, sink);
+    if (!dateStyleOf(plan, sink, s.dateStyle)) return false;
     s.dateInCrop = true;
     recipe.steps.push_back(std::move(s));
   }

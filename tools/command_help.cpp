@@ -22,17 +22,28 @@ constexpr FlagWords kFlagWords[] = {
     {"--invert", "negative of the colours"},
     {"--grey", "greyscale, or --tint CB,CR to tint it"},
     {"--brightness", "brighten (+) or darken (-) by N DC steps"},
-    {"--progressive", "write a progressive JPEG"},
-    {"--optimize", "write optimised Huffman tables"},
-    {"--restart", "write a restart marker every MCU row"},
+    {"--progressive", "write a progressive JPEG (edit: or --baseline; else as the source)"},
+    {"--optimize", "write optimised Huffman tables (edit: or standard; else as the source)"},
+    {"--restart", "a restart marker every MCU row (edit: or none; else as the source)"},
     {"--no-successive", "progressive without successive approximation"},
-    {"--keep", "metadata to keep: exif,comment,other (empty keeps none)"},
+    {"--keep", "metadata to keep: exif,comment,icc,other (empty keeps none)"},
     {"--reset-orientation", "set the Exif orientation to 1 after a turn"},
     {"--keep-thumbnail", "keep the old Exif thumbnail as it is"},
     {"--holes", "fill the holes listed in LIST.aul"},
     {"--date", "imprint the Exif date with the settings of the INI file"},
+    {"--date-size", "size of the date 1..10"},
+    {"--date-corner", "corner the date is measured from"},
+    {"--date-offset", "distance from that corner 0..10 each"},
+    {"--date-percent", "size and offset as a share of the picture (on) or fixed (off)"},
+    {"--date-colour", "colour of the date"},
+    {"--date-frame", "edge around the characters"},
+    {"--date-tall", "tall narrow characters"},
+    {"--date-bold", "bold characters"},
     {"--paste", "paste a BMP image at X,Y (RRGGBB shows through)"},
     {"--crop", "crop to WxH at L,T, or the largest W:H rectangle (--cutoff)"},
+    {"--transparent", "the colour of the pasted image that shows through"},
+    {"--auto-portrait", "a W:H cut-off turned to H:W for a portrait picture"},
+    {"--margin", "colour of the canvas around the picture"},
     {"--block-unit", "round the crop's size down to whole blocks"},
     {"--fixed", "write a WxH canvas, the margin in RRGGBB"},
     {"--suffix", "added to each output file name"},
@@ -53,7 +64,7 @@ std::string_view wordsOf(std::string_view group) {
   const std::size_t start = group.find("--");
   if (start == std::string_view::npos) return {};
   std::size_t end = start;
-  while (end < group.size() && group[end] != ' ' && group[end] != ']') ++end;
+  while (end < group.size() && group[end] != ' ' && group[end] != ']' && group[end] != '|') ++end;
   const std::string_view flag = group.substr(start, end - start);
   for (const FlagWords& f : kFlagWords)
     if (f.flag == flag) return f.words;
@@ -73,7 +84,16 @@ std::vector<std::string> flagGroups(std::string_view usage) {
       if (group == "[save flags]") {
         for (std::string& g : flagGroups(kSaveFlagsUsage)) groups.push_back(std::move(g));
       } else {
-        groups.emplace_back(group);
+        // Flags that only go with this one ("--date [--date-size N] ...")
+        // get their own lines below it.
+        const std::string_view inner = group.substr(1, group.size() - 2);
+        const std::size_t nested = inner.find('[');
+        if (nested == std::string_view::npos) {
+          groups.emplace_back(group);
+        } else {
+          groups.push_back("[" + std::string(inner.substr(0, nested)) + "...]");
+          for (std::string& g : flagGroups(inner)) groups.push_back("  " + g);
+        }
       }
     }
   }

@@ -42,9 +42,16 @@ void addColour(EditPlan& plan, ColourFlags flag) { plan.colour = plan.colour | f
 // nothing.
 void parseKeep(const std::string& list, SaveOptions& save) {
   std::string error;
-  if (!parseKeepList(list, save.keepExif, save.keepComment, save.keepOther, error)) {
+  if (!parseKeepList(list, save.keepExif, save.keepComment, save.keepOther, save.keepIcc, error)) {
     throw UsageProblem{error};
   }
+}
+
+void setCoding(std::optional<bool>& field, bool value, const char* on, const char* off) {
+  if (field && *field != value) {
+    throw UsageProblem{std::string("only one of ") + on + " and " + off};
+  }
+  field = value;
 }
 
 struct Flag {
@@ -91,10 +98,15 @@ const Flag kFlags[] = {
        if (!parseInt(v, p.brightnessLevels)) throw UsageProblem{"--brightness takes a number"};
        p.brightness = true;
      }},
-    // Save options.
-    {"--progressive", false, [](EditPlan& p, const std::string&) { p.save.progressive = true; }},
-    {"--optimize", false, [](EditPlan& p, const std::string&) { p.save.optimise = true; }},
-    {"--restart", false, [](EditPlan& p, const std::string&) { p.save.restartPerRow = true; }},
+    // Save options. Each coding flag has its opposite, since without either the
+    // source's own coding is kept.
+    {"--progressive", false, [](EditPlan& p, const std::string&) { setCoding(p.progressive, true, "--progressive", "--baseline"); }},
+    {"--baseline", false, [](EditPlan& p, const std::string&) { setCoding(p.progressive, false, "--progressive", "--baseline"); }},
+    {"--optimize", false, [](EditPlan& p, const std::string&) { setCoding(p.optimise, true, "--optimize", "--standard-tables"); }},
+    {"--standard-tables", false, [](EditPlan& p, const std::string&) { setCoding(p.optimise, false, "--optimize", "--standard-tables"); }},
+    {"--restart", false, [](EditPlan& p, const std::string&) { setCoding(p.restart, true, "--restart", "--no-restart"); }},
+    {"--no-restart", false, [](EditPlan& p, const std::string&) { setCoding(p.restart, false, "--restart", "--no-restart"); }},
+    {"--overwrite", false, [](EditPlan& p, const std::string&) { p.overwrite = true; }},
     {"--no-successive", false, [](EditPlan& p, const std::string&) { p.save.successive = false; }},
     {"--keep", true, [](EditPlan& p, const std::string& v) { parseKeep(v, p.save); }},
     {"--keep-thumbnail", false, [](EditPlan& p, const std::string&) { p.keepThumbnail = true; }},
@@ -120,6 +132,8 @@ void parseArgs(const Args& args, EditPlan& plan, const char* filesWanted) {
       flag->apply(plan, flag->takesValue ? args[++i] : std::string());
     } else if (parsePasteCropFlag(args, i, plan.pasteCrop)) {
       // taken
+    } else if (std::string error; parseDateFlag(args, i, plan.dateFlags, error) != FlagResult::NotMine) {
+      if (!error.empty()) throw UsageProblem{error};
     } else if (a.size() > 1 && a[0] == '-') {
       throw UsageProblem{"unknown option " + a};
     } else {
@@ -147,14 +161,21 @@ std::string parseEditPlan(const Args& args, EditPlan& plan, const char* filesWan
   return {};
 }
 
-DateStampStyle dateStyleOf(const EditPlan& plan, MessageSink& sink) {
+bool dateStyleOf(const EditPlan& plan, MessageSink& sink, DateStampStyle& style) {
   settings::Settings record;
   std::string problem;
-  if (!settings::LoadSettings(record, plan.iniPath.empty() ? settings::defaultIniPath() : plan.iniPath,
-                              platform::currentFolder(), &problem)) {
-    sink.report(problem);
-  }
-  return dateStampStyle(record);
+  const RunSettings read = loadRunSettings(record, plan.iniPath, problem);
+  if (read != RunSettings::Read) sink.report(problem);
+  if (read == RunSettings::Unreadable) return false;
+  applyDateFlags(plan.dateFlags, record);
+  style = dateStampStyle(record);
+  return true;
+}
+
+void settleCoding(EditPlan& plan, const OpenImage& image) {
+  plan.save.progressive = plan.progressive.value_or(image.saveDefaults.progressive);
+  plan.save.optimise = plan.optimise.value_or(image.saveDefaults.optimise);
+  plan.save.restartPerRow = plan.restart.value_or(image.saveDefaults.restart);
 }
 
 int chosenPicture(const Document& doc, const EditPlan& plan) {

@@ -4,9 +4,9 @@
 
 namespace fnw::cli {
 
-bool parseKeepList(const std::string& list, bool& exif, bool& comment, bool& other,
+bool parseKeepList(const std::string& list, bool& exif, bool& comment, bool& other, bool& icc,
                    std::string& error) {
-  exif = comment = other = false;
+  exif = comment = other = icc = false;
   std::stringstream items(list);
   std::string item;
   while (std::getline(items, item, ',')) {
@@ -16,8 +16,10 @@ bool parseKeepList(const std::string& list, bool& exif, bool& comment, bool& oth
       comment = true;
     } else if (item == "other") {
       other = true;
+    } else if (item == "icc") {
+      icc = true;
     } else {
-      error = "--keep takes exif, comment and other, not '" + item + "'";
+      error = "--keep takes exif, comment, other and icc, not '" + item + "'";
       return false;
     }
   }
@@ -43,7 +45,8 @@ FlagResult parseSaveFlag(const Args& args, std::size_t& i, SaveRequest& request,
       error = "--keep needs a list";
       return FlagResult::Error;
     }
-    if (!parseKeepList(args[++i], request.keepExif, request.keepComment, request.keepOther, error)) {
+    if (!parseKeepList(args[++i], request.keepExif, request.keepComment, request.keepOther,
+                       request.keepIcc, error)) {
       return FlagResult::Error;
     }
   } else {

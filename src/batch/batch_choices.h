@@ -50,6 +50,9 @@ struct BatchChoices {
   bool keepExif = true;
   bool keepComment = true;
   bool keepOther = true;
+  // The ICC profile even without the other segments; the command line's
+  // --keep icc, not stored in the settings.
+  bool keepIcc = false;
   bool crop = false;
   bool cutOff = false;
   bool blockUnit = false;

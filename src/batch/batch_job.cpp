@@ -85,6 +85,7 @@ SaveOptions saveOptionsFor(const BatchChoices& c, const settings::Settings& s) {
   o.keepComment = c.keepComment;
   o.keepExif = c.keepExif;
   o.keepOther = c.keepOther;
+  o.keepIcc = c.keepIcc;
   o.resetOrientationSetting = s.ResetExifOrient != 0;
   o.fixedSize = c.fixedSize && c.fixedWidth != 0 && c.fixedHeight != 0;
   o.fixedWidth = c.fixedWidth;

@@ -9,6 +9,17 @@
 
 namespace fnw {
 
+bool isIccSegment(const AppSegment& s) {
+  static constexpr char kTag[] = "ICC_PROFILE";  // with its terminating zero
+  return s.n == 2 && s.payload.size() >= sizeof kTag &&
+         std::equal(kTag, kTag + sizeof kTag, s.payload.begin());
+}
+
+bool dropsIccProfile(const KeptMarkerList& kept, bool keepOther, bool keepIcc) {
+  if (keepOther || keepIcc) return false;
+  return std::any_of(kept.apps.begin(), kept.apps.end(), isIccSegment);
+}
+
 namespace {
 
 constexpr uint8_t kApp0 = 0, kApp1 = 1, kApp14 = 14;
@@ -127,8 +138,9 @@ bool writeMetadata(KeptMarkerList& kept, const MetadataOptions& options, Message
     } else if (s.n == kApp0 || s.n == kApp14) {
       write = true;
     } else {
-      // Everything else, XMP and other non-Exif APP1 payloads included.
-      write = options.keepOther;
+      // Everything else, XMP and other non-Exif APP1 payloads included; the
+      // ICC profile may be kept on its own.
+      write = options.keepOther || (options.keepIcc && isIccSegment(s));
     }
     if (write && !writeSegment(out, static_cast<uint8_t>(0xE0 + (s.n & 0x0F)), payload->data(),
                                payload->size(), errorCode)) {

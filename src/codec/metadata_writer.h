@@ -18,6 +18,13 @@ namespace fnw {
 // Payload bytes a marker segment can carry (its length field counts itself).
 inline constexpr std::size_t kMaxSegmentPayload = 65533;
 
+// An APP2 segment carrying (a part of) an ICC colour profile.
+bool isIccSegment(const AppSegment& s);
+
+// Whether a save with `keepOther`/`keepIcc` would leave out an ICC profile
+// the source carries.
+bool dropsIccProfile(const KeptMarkerList& kept, bool keepOther, bool keepIcc);
+
 // Pass error codes raised here.
 inline constexpr int kErrSegmentTooLong = 7;
 inline constexpr int kErrOutOfMemory = 32;
@@ -30,6 +37,7 @@ struct MetadataOptions {
   bool keepComment = true;
   bool keepExif = true;
   bool keepOther = true;  // APPn segments other than APP0, APP14 and Exif
+  bool keepIcc = false;   // the APP2 ICC profile even when keepOther is false
   bool resetOrientation = false;
   ColourType outputColour = ColourType::YCbCr;  // colour space of the written frame
   int width = 0;   // size of the written frame, for the Exif size tags

@@ -78,6 +78,7 @@ MetadataOptions metadataOptions(const SaveRequest& request, const EncodeJob& job
   meta.keepComment = request.keepComment;
   meta.keepExif = request.keepExif;
   meta.keepOther = request.keepOther;
+  meta.keepIcc = request.keepIcc;
   meta.resetOrientation = request.resetOrientation;
   meta.outputColour = job.colourSpace;
   meta.width = job.width;

@@ -115,6 +115,9 @@ struct SaveRequest {
   bool keepComment = true;
   bool keepExif = true;
   bool keepOther = true;  // the other APPn segments
+  // Keep the ICC profile even when the other segments go: dropping it
+  // changes how the picture looks, so the command line can keep it alone.
+  bool keepIcc = false;
   // Carry the Exif thumbnail over as it was, even when the picture is
   // turned or changed (the user's KeepThumbnail). Otherwise it follows the
   // picture.

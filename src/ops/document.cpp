@@ -1,6 +1,7 @@
 #include "ops/document.h"
 
 #include "codec/coefficient_reader.h"
+#include "codec/decode_stream.h"
 #include "codec/marker_reader.h"
 #include "codec/open_picture.h"
 #include "codec/reader_context.h"
@@ -14,8 +15,10 @@ namespace {
 
 // The facts of the stream's header, without decoding any scan: what a
 // document without a display decode still needs (size, MCU, colour type,
-// Exif orientation and date).
-bool readHeaderFacts(OpenImage& image, MessageSink& sink) {
+// Exif orientation and date). A fresh open also records how the file was
+// coded, as far as the header before the first scan shows it, so that a save
+// can keep the source's coding as the display decode's open would.
+bool readHeaderFacts(OpenImage& image, bool fromDisk, MessageSink& sink) {
   ReaderContext ctx(image.jpegBuffer.data(), image.jpegBuffer.size(), sink);
   const bool ok = readMarkers(ctx) == kMarkersScan && validateFrame(ctx);
   if (!ok) {
@@ -31,6 +34,12 @@ bool readHeaderFacts(OpenImage& image, MessageSink& sink) {
   image.quantRead = image.quantWorking = ctx.quant;
   image.kept = std::move(ctx.kept);
   image.exif = ctx.exif;
+  if (fromDisk) {
+    image.traits = streamTraits(ctx);
+    image.saveDefaults.progressive = image.traits.progressive;
+    image.saveDefaults.optimise = image.traits.nonStandardTables;
+    image.saveDefaults.restart = image.traits.restartInterval != 0;
+  }
   return true;
 }
 
@@ -51,7 +60,7 @@ bool decodeDocument(Document& doc, bool fromDisk, MessageSink& sink) {
   }
   // The header alone says nothing of the scans: a truncated one is only
   // found when a pass reads them.
-  const bool ok = readHeaderFacts(doc.image, sink);
+  const bool ok = readHeaderFacts(doc.image, fromDisk, sink);
   if (fromDisk) doc.readerWarningUntold = ok;
   return ok;
 }
@@ -156,6 +165,7 @@ SaveRequest fileSaveRequest(Document& doc, const std::string& outPath, const Sav
   r.keepComment = options.keepComment;
   r.keepExif = options.keepExif;
   r.keepOther = options.keepOther;
+  r.keepIcc = options.keepIcc;
   r.keepThumbnail = doc.keepThumbnail;
   r.resetOrientation = options.resetOrientationSetting || doc.rotated;
   if (options.hasCrop) r.rectangles.push_back(options.crop);

@@ -95,6 +95,7 @@ struct SaveOptions {
   bool keepComment = true;
   bool keepExif = true;
   bool keepOther = true;
+  bool keepIcc = false;  // the ICC profile even without the other segments
   bool resetOrientationSetting = false;  // ResetExifOrient
   bool hasCrop = false;                  // else the whole picture
   PixelRect crop;

@@ -90,8 +90,12 @@ void status(const SplitHost& host, std::string_view text) {
   if (host.showStatus) host.showStatus(text);
 }
 
-bool ask(const SplitHost& host, const std::string& name) {
-  return host.askOverwrite && host.askOverwrite(overwriteQuestion(name));
+// `name` is what the question shows (the pieces as one wildcard name);
+// `file` the existing file that raised it, for the refusal.
+bool ask(const SplitHost& host, const std::string& name, const std::string& file) {
+  if (host.askOverwrite && host.askOverwrite(overwriteQuestion(name))) return true;
+  if (host.refused) host.refused(file);
+  return false;
 }
 
 }  // namespace
@@ -190,7 +194,7 @@ SplitOutcome saveSplit(OpenImage& image, const SplitLines& lines, const std::str
   for (int n = 0; n < count; ++n) {
     const std::string name = pieceName(prefix, n + 1, count, ext);
     if (!agreed && exists(name)) {
-      if (!ask(host, prefix + "～." + ext)) {
+      if (!ask(host, prefix + "～." + ext, name)) {
         status(host, "");
         return SplitOutcome::Refused;
       }
@@ -213,7 +217,7 @@ SplitOutcome saveSplit(OpenImage& image, const SplitLines& lines, const std::str
   if (!page.html) return SplitOutcome::Written;
 
   const std::string pagePath = join(folder, base + "." + page.htmlExt);
-  if (exists(pagePath) && !ask(host, pagePath)) return SplitOutcome::PageRefused;
+  if (exists(pagePath) && !ask(host, pagePath, pagePath)) return SplitOutcome::PageRefused;
   const std::string text = splitPageText(base, ext, imgDir, pieces);
   // Stored with CR LF line ends, as a text file of the platform the pages
   // are made for.

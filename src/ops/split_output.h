@@ -29,6 +29,9 @@ struct SplitHost {
   std::function<bool(const std::string& question)> askOverwrite;
   // Status-line text; an empty text clears the line.
   std::function<void(std::string_view text)> showStatus;
+  // Told the existing file's path when it is refused, for a caller that
+  // reports the refusal in its own words (the command line).
+  std::function<void(const std::string& name)> refused;
 };
 
 enum class SplitOutcome {

@@ -384,6 +384,7 @@ TEST(BatchCli, LogOnStdoutAndExitStatus) {
   f.add("s2x2_33x17.jpg", "a.jpg");
   std::ofstream(f.in + "/b.jpg") << "not a picture";
   const std::string ini = tempDir() + "/none.ini";
+  std::ofstream(ini) << "";  // empty: the defaults, not the user's settings
   std::string out;
   EXPECT_EQ(run(cli() + " batch " + f.in + " " + f.out + " --ini " + ini + " --jobs 2 --mirror h", &out), 1);
   EXPECT_EQ(out.rfind("1. a.jpg  \n2. b.jpg ", 0), 0u) << out;
@@ -486,6 +487,7 @@ TEST(BatchCli, OutputsEqualTheEditCommand) {
   const std::string holes = tempDir() + "/holes.aul";
   std::ofstream(holes, std::ios::binary) << "FNWY-ANA-100\r\n50,100,3,3\r\n200,300,1,1\r\n";
   const std::string ini = tempDir() + "/none.ini";
+  std::ofstream(ini) << "";  // empty: the defaults, not the user's settings
   struct Case {
     const char* picture;  // empty: the 800x600 one
     std::string batchFlags;
@@ -510,7 +512,14 @@ TEST(BatchCli, OutputsEqualTheEditCommand) {
               0)
         << k.batchFlags;
     const std::string edited = tempDir() + "/edited.jpg";
-    ASSERT_EQ(run(cli() + " edit " + source + " " + edited + " --ini " + ini + " " + k.editFlags +
+    // The batch's flags say the whole coding; edit would keep the source's
+    // where no flag speaks, so it is told the batch's choice outright.
+    const auto has = [&](const char* flag) { return k.editFlags.find(flag) != std::string::npos; };
+    std::string coding;
+    if (!has("--progressive")) coding += " --baseline";
+    if (!has("--optimize") && !has("--progressive")) coding += " --standard-tables";
+    if (!has("--restart")) coding += " --no-restart";
+    ASSERT_EQ(run(cli() + " edit " + source + " " + edited + " --ini " + ini + coding + " " + k.editFlags +
                   " >/dev/null 2>&1"),
               0)
         << k.editFlags;

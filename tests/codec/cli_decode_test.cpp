@@ -1,6 +1,7 @@
 // fennaway-cli info / decode / thumb: output, messages and exit statuses.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "test_support.h"
@@ -33,6 +34,88 @@ TEST(CliDecode, DecodeWritesTheBitmapDjpegWrites) {
   test::Bmp theirs = test::djpegBmp(file);
   EXPECT_EQ(ours.width, 127);
   EXPECT_EQ(ours.rows, theirs.rows);
+}
+
+// RGB rows as PIL reads a picture file (PNG, or djpeg's PPM/PGM), for
+// comparing pixels across formats; empty when PIL cannot read it.
+std::string rgbRows(const std::string& command) {
+  std::string out;
+  test::run(command + " | /usr/bin/python3 -c \"import sys, io\nfrom PIL import Image\n"
+            "im = Image.open(io.BytesIO(sys.stdin.buffer.read()))\n"
+            "sys.stdout.write(im.mode + ' %dx%d ' % im.size + im.convert('RGB').tobytes().hex())\"",
+            &out);
+  const std::size_t mode = out.find(' ');
+  return mode == std::string::npos ? std::string() : out.substr(mode + 1);
+}
+
+std::string pngMode(const std::string& png) {
+  std::string out;
+  test::run("/usr/bin/python3 -c \"from PIL import Image; print(Image.open('" + png +
+                "').mode, end='')\"",
+            &out);
+  return out;
+}
+
+// decode writes PNG for a .png name: the pixels djpeg decodes, read back by
+// PIL; grey pictures as grey PNG. The large picture needs many stored blocks.
+TEST(CliDecode, PngHoldsThePixelsDjpegDecodes) {
+  const std::string dir = test::tempDir();
+  struct Case {
+    const char* picture;
+    const char* mode;
+  } cases[] = {
+      {"s2x1_127x93.jpg", "RGB"}, {"s2x2_prog.jpg", "RGB"}, {"grey_prog.jpg", "L"},
+      {"large_444.jpg", "RGB"},   {"s1x1_1x1.jpg", "RGB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture);
+    const std::string file = test::fixture(c.picture), png = dir + "/o.png";
+    ASSERT_EQ(test::run(cli() + " decode '" + file + "' '" + png + "'"), 0);
+    EXPECT_EQ(pngMode(png), c.mode);
+    const std::string ours = rgbRows("cat '" + png + "'");
+    ASSERT_FALSE(ours.empty());
+    EXPECT_EQ(ours, rgbRows("djpeg '" + file + "'"));
+  }
+  // The same for the thumbnail: its PNG shows what its BMP shows.
+  const std::string photo = test::sourcePath("samples/sample.jpg");
+  ASSERT_EQ(test::run(cli() + " thumb '" + photo + "' '" + dir + "/t.png'"), 0);
+  ASSERT_EQ(test::run(cli() + " thumb '" + photo + "' '" + dir + "/t.bmp'"), 0);
+  EXPECT_EQ(rgbRows("cat '" + dir + "/t.png'"), rgbRows("cat '" + dir + "/t.bmp'"));
+}
+
+// The output's extension picks the format; any other is refused before the
+// picture is read, and nothing is written.
+TEST(CliDecode, OutputFormatByExtension) {
+  const std::string dir = test::tempDir();
+  std::string file = test::fixture("s2x2_33x17.jpg");
+  file = std::string("'").append(file).append("' ");
+  struct Case {
+    std::string args;
+    int status;
+    const char* err;  // a part of stderr; empty: no message
+  } cases[] = {
+      {"decode " + file + dir + "/a.PNG", 0, ""},
+      {"decode " + file + dir + "/a.Bmp", 0, ""},
+      {"decode " + file + dir + "/a.jpg", 2, "the output name must end in .png or .bmp"},
+      {"decode " + file + dir + "/a", 2, "the output name must end in .png or .bmp"},
+      {"thumb " + file + dir + "/t.gif", 2, "the output name must end in .png or .bmp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::string errFile = dir + "/err";
+    EXPECT_EQ(test::run(cli() + " " + c.args + " 2>'" + errFile + "'"), c.status);
+    const std::vector<uint8_t> e = test::readFile(errFile);
+    const std::string err(e.begin(), e.end());
+    if (*c.err) {
+      EXPECT_NE(err.find(c.err), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(err, "");
+    }
+  }
+  EXPECT_EQ(test::readFile(dir + "/a.PNG").size() > 8 && test::readFile(dir + "/a.PNG")[1] == 'P', true);
+  EXPECT_EQ(test::readFile(dir + "/a.Bmp")[0], 'B');
+  EXPECT_FALSE(std::filesystem::exists(dir + "/a.jpg"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/t.gif"));
 }
 
 TEST(CliDecode, WarningsGoToStderrAndStillSucceed) {

@@ -31,6 +31,7 @@ bool hasLine(const std::string& text, const std::string& line) {
 
 TEST(CliMessages, EachProblemAndAdjustmentHasItsLineAndStatus) {
   const std::string dir = tempDir();
+  test::writeFile(dir + "/empty.ini", {});
   ASSERT_EQ(run("convert-im6.q16 -size 40x30 xc:red " + q(dir + "/photo.png")), 0);
   const std::string in = fixture("s2x2_320x240.jpg");  // 16 x 16 MCUs
   const std::string odd = fixture("s2x2_127x93.jpg");  // partial MCUs at both edges
@@ -46,27 +47,27 @@ TEST(CliMessages, EachProblemAndAdjustmentHasItsLineAndStatus) {
       {"info " + q(dir), 1, "fennaway-cli: " + dir + ": 読めません (cannot read the file: Is a directory)"},
       {"decode " + q(dir + "/photo.png") + " " + q(dir + "/o.bmp"), 1,
        "fennaway-cli: " + dir + "/photo.png: 画像データの開始マークがみつかりません (not a JPEG file: no start-of-image marker)"},
-      {"edit " + q(in) + " " + q(out) + " --crop 400,0,10,10", 1,
+      {"edit " + q(in) + " " + q(out) + " --crop 400,0,10,10 --overwrite", 1,
        "fennaway-cli: " + in + ": 変換エラー：18 (nothing left to write: empty picture or a crop outside it)"},
       {"edit " + q(in) + " " + q(dir + "/none/out.jpg") + " --grey", 1,
        "fennaway-cli: " + dir + "/none/out.jpg: 書き込みできません。 (cannot write the file: cannot create a file in " +
            dir + "/none: No such file or directory)"},
-      {"edit " + q(in) + " " + q(out) + " --crop 45,50,101,77", 0,
+      {"edit " + q(in) + " " + q(out) + " --crop 45,50,101,77 --overwrite", 0,
        "fennaway-cli: " + in + ": crop 101x77+45+50 writes 101x77+32+48 (start moved onto the 16x16 block grid)"},
-      {"edit " + q(in) + " " + q(out) + " --crop 256,192,100,100", 0,
+      {"edit " + q(in) + " " + q(out) + " --crop 256,192,100,100 --overwrite", 0,
        "fennaway-cli: " + in + ": crop 100x100+256+192 writes 64x48+256+192 (clipped at the picture's edge)"},
-      {"edit " + q(in) + " " + q(out) + " --crop 250,0,100,20 --block-unit", 0,
+      {"edit " + q(in) + " " + q(out) + " --crop 250,0,100,20 --block-unit --overwrite", 0,
        "fennaway-cli: " + in + ": crop 100x20+250+0 writes 80x16+240+0 (start moved onto the 16x16 block grid, "
        "size cut to whole blocks, clipped at the picture's edge)"},
-      {"edit " + q(in) + " " + q(out) + " --cutoff 1:1", 0,
+      {"edit " + q(in) + " " + q(out) + " --cutoff 1:1 --overwrite", 0,
        "fennaway-cli: " + in + ": cut-off 1:1 of 320x240 writes 240x240+48+0"},
-      {"edit " + q(odd) + " " + q(out) + " --rotate 90", 0,
+      {"edit " + q(odd) + " " + q(out) + " --rotate 90 --overwrite", 0,
        "fennaway-cli: " + odd + ": 原画の下端が切り取られます (the partial blocks of the bottom edge are cut off: "
        "127x93 becomes 80x127)"},
-      {"edit " + q(odd) + " " + q(out) + " --rotate 180", 0,
+      {"edit " + q(odd) + " " + q(out) + " --rotate 180 --overwrite", 0,
        "fennaway-cli: " + odd + ": 原画の右端と下端が切り取られます (the partial blocks of the right and bottom edges "
        "are cut off: 127x93 becomes 112x80)"},
-      {"edit " + q(in) + " " + q(out) + " --date --ini " + q(dir + "/none.ini"), 0,
+      {"edit " + q(in) + " " + q(out) + " --date --overwrite --ini " + q(dir + "/empty.ini"), 0,
        "fennaway-cli: " + in + ": 日付情報がありません。 (the picture has no Exif date; saved without it)"},
       {"edit " + q(in), 2, "fennaway-cli edit: needs an input and an output file"},
   };
@@ -76,7 +77,7 @@ TEST(CliMessages, EachProblemAndAdjustmentHasItsLineAndStatus) {
     EXPECT_TRUE(hasLine(r.err, c.line)) << c.args << "\n" << r.err;
   }
   // A picture whose edges fall on the grid is turned without a word.
-  const test::CliRun whole = runCli("edit " + q(in) + " " + q(out) + " --rotate 90");
+  const test::CliRun whole = runCli("edit " + q(in) + " " + q(out) + " --rotate 90 --overwrite");
   EXPECT_EQ(whole.status, 0);
   EXPECT_EQ(whole.err, "");
 }
@@ -86,7 +87,7 @@ TEST(CliMessages, StatedTurnSizesAreTheWrittenOnes) {
   const std::string dir = tempDir();
   const std::string odd = fixture("s2x2_127x93.jpg");
   for (const char* turn : {"90", "180"}) {
-    ASSERT_EQ(runCli("edit " + q(odd) + " " + q(dir + "/t.jpg") + " --rotate " + turn).status, 0);
+    ASSERT_EQ(runCli("edit " + q(odd) + " " + q(dir + "/t.jpg") + " --overwrite --rotate " + turn).status, 0);
     std::string ours, theirs;
     run("identify-im6.q16 -format %wx%h " + q(dir + "/t.jpg"), &ours);
     run(std::string("jpegtran -trim -rotate ") + turn + " " + q(odd) + " | identify-im6.q16 -format %wx%h -",
@@ -134,7 +135,7 @@ TEST(CliMessages, HelpAndVersion) {
   }
   // The save flags, shared by batch and split, are listed one by one.
   EXPECT_TRUE(hasLine(runCli("split --help").out,
-                      "  [--progressive]                       write a progressive JPEG"));
+                      "  [--progressive]                       write a progressive JPEG (edit: or --baseline; else as the source)"));
 }
 
 TEST(CliMessages, SplitDivisionsCountWhereverTheyStand) {

@@ -53,7 +53,7 @@ TEST(EditTransforms, EachOrientationFlagIsItsJpegtranOperation) {
   const std::string src = fixture("s2x1_127x93.jpg");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ours);
-    ASSERT_EQ(cli("'" + src + "' '" + dir + "/o.jpg' " + c.ours).status, 0);
+    ASSERT_EQ(cli("'" + src + "' '" + dir + "/o.jpg' --overwrite " + c.ours).status, 0);
     ASSERT_EQ(run("jpegtran -trim " + std::string(c.theirs) + " -outfile '" + dir + "/r.jpg' '" + src + "'"), 0);
     EXPECT_EQ(djpegPixels(dir + "/o.jpg"), djpegPixels(dir + "/r.jpg"));
   }

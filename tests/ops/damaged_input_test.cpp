@@ -129,7 +129,7 @@ TEST(DamagedInput, PipeIsRefusedAndReadOnlyOutputKept) {
   test::handToOrdinaryUser(out);
   const std::string errFile = dir + "/err2";
   EXPECT_EQ(test::run(test::asOrdinaryUser() + FNW_CLI_PATH + " edit '" + fixture("s2x2_33x17.jpg") + "' '" +
-                      out + "' --grey 2>'" + errFile + "'"),
+                      out + "' --grey --overwrite 2>'" + errFile + "'"),
             1);
   const auto e = test::readFile(errFile);
   const std::string err(e.begin(), e.end());

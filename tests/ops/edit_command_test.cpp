@@ -186,7 +186,7 @@ TEST_F(EditCommand, KeepLists) {
   };
   for (const Case& c : cases) {
     const std::string out = dir + "/out.jpg";
-    CliResult r = edit(std::string("--keep ") + c.list + " '" + source + "' '" + out + "'");
+    CliResult r = edit(std::string("--overwrite --keep ") + c.list + " '" + source + "' '" + out + "'");
     ASSERT_EQ(r.status, 0) << c.list << r.err;
     EXPECT_EQ(metadataOf(out), c.expected) << c.list;
     EXPECT_EQ(djpegPixels(out), pixels) << c.list;
@@ -238,7 +238,7 @@ TEST(EditCommandColour, FourComponentPicturesKeepTheirColourSignal) {
             (std::vector<uint8_t>{'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 0}));
   EXPECT_EQ(djpegPixels(out), djpegPixels(cmyk));
 
-  ASSERT_EQ(edit("'" + fixture("cmyk.jpg") + "' '" + out + "'").status, 0);
+  ASSERT_EQ(edit("'" + fixture("cmyk.jpg") + "' '" + out + "' --overwrite").status, 0);
   outSegs = test::splitSegments(readFile(out));
   EXPECT_EQ(test::findSegment(outSegs, 0xEE, 1), -1);
   ASSERT_GE(test::findSegment(outSegs, 0xEE), 0);

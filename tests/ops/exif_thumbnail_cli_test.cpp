@@ -175,7 +175,7 @@ TEST_F(ExifThumbnailCli, EveryTurnTurnsTheThumbnailAsJpegtranDoes) {
     SCOPED_TRACE(c.ours);
     const std::string src = c.oriented ? *oriented_ : *scene_;
     const std::string out = out_ + "/o.jpg";
-    ASSERT_EQ(runCli("edit " + q(src) + " " + q(out) + " " + c.ours).status, 0);
+    ASSERT_EQ(runCli("edit " + q(src) + " " + q(out) + " --overwrite " + c.ours).status, 0);
     const std::string ours = extractThumbnail(out, out_ + "/t.jpg");
     ASSERT_EQ(run("jpegtran -trim " + std::string(c.theirs) + " -outfile " + q(out_ + "/r.jpg") +
                   " " + q(oldThumb)),
@@ -206,7 +206,7 @@ TEST_F(ExifThumbnailCli, ContentEditsMakeTheThumbnailFromTheNewPicture) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.edit);
     const std::string out = out_ + "/o.jpg";
-    ASSERT_EQ(runCli("edit " + q(*scene_) + " " + q(out) + " " + c.edit).status, 0);
+    ASSERT_EQ(runCli("edit " + q(*scene_) + " " + q(out) + " --overwrite " + c.edit).status, 0);
     const Pixels thumb = decoded(extractThumbnail(out, out_ + "/t.jpg"));
     const Pixels picture = decoded(out);
     ASSERT_GT(thumb.width, 0);
@@ -245,6 +245,8 @@ TEST_F(ExifThumbnailCli, KeepThumbnailCarriesTheOldOneInEveryCommand) {
            " --line x=320 --no-html --img-dir '' --overwrite",
        out_ + "/s1.jpg"},
   };
+  // An empty settings file: the defaults, whatever the user's own file says.
+  writeFile(out_ + "/x.ini", {});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     ASSERT_EQ(runCli(c.command + " --keep-thumbnail").status, 0);
@@ -298,8 +300,8 @@ TEST_F(ExifThumbnailCli, DamagedThumbnailIsLeftAloneAndTheSaveSucceeds) {
     writeFile(src, test::joinSegments(damaged));
     for (const char* edit : {"--rotate 90", "--crop 0,0,320,480"}) {
       SCOPED_TRACE(edit);
-      ASSERT_EQ(runCli("edit " + q(src) + " " + q(out_ + "/a.jpg") + " " + edit).status, 0);
-      ASSERT_EQ(runCli("edit " + q(src) + " " + q(out_ + "/b.jpg") + " " + edit +
+      ASSERT_EQ(runCli("edit " + q(src) + " " + q(out_ + "/a.jpg") + " --overwrite " + edit).status, 0);
+      ASSERT_EQ(runCli("edit " + q(src) + " " + q(out_ + "/b.jpg") + " --overwrite " + edit +
                        " --keep-thumbnail").status,
                 0);
       const std::vector<uint8_t> written = exifPayload(out_ + "/a.jpg");

@@ -106,7 +106,7 @@ TEST_F(TrailerCli, EveryPassKeepingOtherDataWritesTheVideoBack) {
     SCOPED_TRACE(edit);
     const std::string out = out_ + "/o.jpg";
     ASSERT_EQ(runCli("edit " + q(source_) + " " + q(out) + " " + edit +
-                     " --keep exif,comment,other").status,
+                     " --keep exif,comment,other --overwrite").status,
               0);
     const std::vector<uint8_t> written = readFile(out);
     EXPECT_TRUE(endsWith(written, *video_));
@@ -128,6 +128,7 @@ TEST_F(TrailerCli, BatchKeepsItToo) {
   std::filesystem::create_directories(in);
   std::filesystem::create_directories(outDir);
   std::filesystem::copy_file(source_, in + "/m.jpg");
+  test::writeFile(out_ + "/x.ini", {});  // the defaults, not the user's settings
   for (const char* edit : {"--rotate 270", "--crop 0,0,160,160"}) {
     SCOPED_TRACE(edit);
     ASSERT_EQ(runCli("batch " + q(in) + " " + q(outDir) + " " + edit +
@@ -165,7 +166,7 @@ TEST_F(TrailerCli, PaddingAfterThePictureIsNotKept) {
     padded.insert(padded.end(), 4096, pad);
     test::writeFile(out_ + "/padded.jpg", padded);
     ASSERT_EQ(runCli("edit " + q(out_ + "/padded.jpg") + " " + q(out_ + "/o.jpg") +
-                     " --rotate 180 --keep exif,comment,other").status,
+                     " --rotate 180 --keep exif,comment,other --overwrite").status,
               0);
     EXPECT_TRUE(endsAtEoi(readFile(out_ + "/o.jpg")));
   }

@@ -66,7 +66,7 @@ TEST(VerifyCli, LosslessForOurEditAndForJpegtran) {
     const std::string src = fixture(c.picture);
     // Our copy with save options that change every byte but no coefficient.
     ASSERT_EQ(runCli("edit " + q(src) + " " + q(dir + "/ours.jpg") + " " + c.ours +
-                     " --progressive --restart --keep ''")
+                     " --progressive --restart --keep '' --overwrite")
                   .status,
               0);
     ASSERT_EQ(run("jpegtran " + std::string(c.theirs) + " -outfile " + q(dir + "/theirs.jpg") +
@@ -87,7 +87,7 @@ TEST(VerifyCli, ColourAndCropRecipesOfOurOwnEdits) {
        {"--invert --rotate 90", "--tint 20,-30 --mirror v", "--brightness 7 --crop 10,20,60,40",
         "--cutoff 4:3 --block-unit", "--crop 16,16,64,48 --fixed 100x70 --margin 102030"}) {
     SCOPED_TRACE(flags);
-    ASSERT_EQ(runCli("edit " + q(src) + " " + q(dir + "/o.jpg") + " " + flags).status, 0);
+    ASSERT_EQ(runCli("edit " + q(src) + " " + q(dir + "/o.jpg") + " --overwrite " + flags).status, 0);
     EXPECT_EQ(verify(src, dir + "/o.jpg", flags).out, "lossless\n");
   }
 }

@@ -233,7 +233,7 @@ class TestFileView : public QObject {
   }
 
   void loadingStopsForAnOpenAndResumes() {
-    for (int i = 0; i < 12; ++i) copyFixture("s2x2_33x17.jpg", folder_, "f" + std::to_string(10 + i) + ".jpg");
+    for (int i = 0; i < 12; ++i) copyFixture("s2x2_33x17.jpg", folder_, QStringLiteral("f%1.jpg").arg(10 + i).toStdString());
     // A slow decode that gives up when asked to.
     std::atomic<int> decodes{0};
     ThumbnailDecoder slow = [&decodes](const std::string& path, const ThumbnailOptions& options, ThumbnailInfo& info) {
@@ -261,7 +261,7 @@ class TestFileView : public QObject {
   }
 
   void scrollRangeAndKeysKeepTheCurrentCellInView() {
-    for (int i = 0; i < 40; ++i) copyFixture("s1x1_17x9.jpg", folder_, "n" + std::to_string(100 + i) + ".jpg");
+    for (int i = 0; i < 40; ++i) copyFixture("s1x1_17x9.jpg", folder_, QStringLiteral("n%1.jpg").arg(100 + i).toStdString());
     CFileView& v = make(folder_, {}, 330, 300);
     waitLoaded(v, 40);
     const int width = v.viewport()->width();
