@@ -2,6 +2,7 @@
 // the batch dialog's log box shows it.
 #include <filesystem>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "cli_support.h"
 #include "date_flags.h"
 #include "commands.h"
+#include "edit_notes.h"
 #include "edit_paste_crop.h"
 #include "ops/cbcr_colour.h"
 #include "save_flags.h"
@@ -75,9 +77,45 @@ class CliHost : public batch::BatchHost {
   void showMessageBox(std::string_view text, int) override {
     std::cerr << formatMessage({}, text) << "\n";
   }
+  // What edit would say of the same file, in edit's words: the log on
+  // stdout must stay the window's, so these go to stderr. Workers call at
+  // once; the lock keeps each line whole.
+  void noteFile(const batch::FileNote& note) override {
+    StderrSink sink;
+    sink.setFile(note.file);
+    std::lock_guard lock(stderrMutex_);
+    switch (note.kind) {
+      case batch::FileNote::Kind::Turn:
+        tellTurnTrim(note.picture, note.choice, sink);
+        break;
+      case batch::FileNote::Kind::Crop: {
+        PasteCropPlan plan;
+        plan.crop = !note.cutOff;
+        plan.left = note.asked.left;
+        plan.top = note.asked.top;
+        plan.width = note.asked.width;
+        plan.height = note.asked.height;
+        plan.cutoff = note.cutOff;
+        plan.ratioW = note.ratioW;
+        plan.ratioH = note.ratioH;
+        SaveOptions save;
+        save.hasCrop = true;
+        save.crop = note.crop;
+        tellCropOutcome(note.picture, plan, save, sink);
+        break;
+      }
+      case batch::FileNote::Kind::Skipped:
+        sink.report(note.text);
+        break;
+      case batch::FileNote::Kind::IccDropped:
+        sink.report(kIccDroppedNote);
+        break;
+    }
+  }
 
  private:
   bool overwrite_;
+  std::mutex stderrMutex_;
 };
 
 struct BatchArgs {

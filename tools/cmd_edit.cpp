@@ -47,7 +47,7 @@ int usageError(const std::string& why) {
 // asked) and the colour boxes together, as the dialog runs them.
 int rotateColourStage(Document& doc, EditPlan& plan, MessageSink& sink) {
   const int choice = chosenPicture(doc, plan);
-  tellTurnTrim(doc, choice, sink);
+  tellTurnTrim(PictureGrid::of(doc.image), choice, sink);
   return rotateColour(doc, choice, plan.colour, plan.tintCb, plan.tintCr,
                       plan.save.resetOrientationSetting, sink)
              ? kOk
@@ -103,7 +103,7 @@ int pasteStage(Document& doc, EditPlan& plan, MessageSink& sink) {
 // the save pass crops (and reports a moved start with message 282).
 int cropStage(Document& doc, EditPlan& plan, MessageSink& sink) {
   applyCropToSave(doc, plan.pasteCrop, plan.save);
-  tellCropOutcome(doc, plan.pasteCrop, plan.save, sink);
+  tellCropOutcome(PictureGrid::of(doc.image), plan.pasteCrop, plan.save, sink);
   return kOk;
 }
 
@@ -138,7 +138,7 @@ int runStages(Document& doc, EditPlan& plan, MessageSink& sink) {
     // pass instead of an in-memory pass and a save pass, same file.
     if (&stage == last && stage.run == &rotateColourStage) {
       const int choice = chosenPicture(doc, plan);
-      tellTurnTrim(doc, choice, sink);
+      tellTurnTrim(PictureGrid::of(doc.image), choice, sink);
       return rotateColourAndSave(doc, choice, plan.colour, plan.tintCb,
                                  plan.tintCr, plan.files[1], plan.save, sink)
                  ? kOk

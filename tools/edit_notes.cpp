@@ -22,16 +22,16 @@ std::string geometry(const PixelRect& r) {
 
 }  // namespace
 
-void tellCropOutcome(const Document& doc, const PasteCropPlan& plan, const SaveOptions& save,
+void tellCropOutcome(const PictureGrid& picture, const PasteCropPlan& plan, const SaveOptions& save,
                      MessageSink& sink) {
   if (!save.hasCrop) return;
   // The save pass places the crop with planCrop; asking it here, with the
   // picture as the edits before have left it, tells what that pass will write.
   FrameInfo frame;
-  frame.width = doc.image.width;
-  frame.height = doc.image.height;
-  frame.hmax = std::max(doc.image.mcu.mcuWidth / 8, 1);
-  frame.vmax = std::max(doc.image.mcu.mcuHeight / 8, 1);
+  frame.width = picture.width;
+  frame.height = picture.height;
+  frame.hmax = std::max(picture.mcuWidth / 8, 1);
+  frame.vmax = std::max(picture.mcuHeight / 8, 1);
   TransformRequest request;
   request.rectangles.push_back(save.crop);
   const CropPlan placed = planCrop(frame, request);
@@ -47,12 +47,15 @@ void tellCropOutcome(const Document& doc, const PasteCropPlan& plan, const SaveO
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
   };
   if (same(got, asked)) return;
-  std::string why;
-  if (placed.moved) {
-    why = "start moved onto the " + size(doc.image.mcu.mcuWidth, doc.image.mcu.mcuHeight) +
-          " block grid";
-  }
   const PixelRect& kept = save.crop;
+  std::string why;
+  // The batch moves a crop that sticks out back inside before the save sees
+  // it; edit hands the typed start on and lets the save clip.
+  if (kept.left != asked.left || kept.top != asked.top) why = "moved back inside the picture";
+  if (placed.moved) {
+    why += std::string(why.empty() ? "" : ", ") + "start moved onto the " +
+           size(picture.mcuWidth, picture.mcuHeight) + " block grid";
+  }
   if (kept.width() != asked.width() || kept.height() != asked.height()) {
     why += std::string(why.empty() ? "" : ", ") + "size cut to whole blocks";
   }
@@ -62,11 +65,11 @@ void tellCropOutcome(const Document& doc, const PasteCropPlan& plan, const SaveO
   sink.report("crop " + geometry(asked) + " writes " + geometry(got) + " (" + why + ")");
 }
 
-void tellTurnTrim(const Document& doc, int choice, MessageSink& sink) {
+void tellTurnTrim(const PictureGrid& picture, int choice, MessageSink& sink) {
   if (choice <= 0 || choice >= static_cast<int>(kOrientationCodes.size())) return;
   const OrientationCode code = kOrientationCodes[static_cast<std::size_t>(choice)];
-  const int width = doc.image.width, height = doc.image.height;
-  const int mcuW = doc.image.mcu.mcuWidth, mcuH = doc.image.mcu.mcuHeight;
+  const int width = picture.width, height = picture.height;
+  const int mcuW = picture.mcuWidth, mcuH = picture.mcuHeight;
   const std::string note = edgeNote(code, width, height, mcuW, mcuH);
   if (note.empty()) return;
   const EdgeRemainders cut = edgeRemainders(code, width, height, mcuW, mcuH);

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "codec/message_sink.h"
+#include "codec/metadata_writer.h"
 #include "ops/crop_geometry.h"
 #include "ops/date_imprint.h"
 #include "ops/date_stamp.h"
@@ -56,6 +57,27 @@ class FileLog : public MessageSink {
   }
 };
 
+// Hands every message on to the file's log unchanged and keeps the last one,
+// so that a step that skipped itself can tell the host what the log got.
+class KeepingLast : public MessageSink {
+ public:
+  explicit KeepingLast(MessageSink& log) : MessageSink(BatchLog), log_(log) {}
+  std::string last;
+
+ protected:
+  void deliver(std::string_view t) override {
+    last = t;
+    log_.report(t);
+  }
+  void deliverWithReason(std::string_view t, std::string_view reason) override {
+    last = t;
+    log_.report(t, reason);
+  }
+
+ private:
+  MessageSink& log_;
+};
+
 enum class FileResult { Saved, Failed, Stopped };
 
 // What every worker reads; written only before the workers start.
@@ -65,8 +87,9 @@ struct RunShared {
   std::vector<HoleEntry> holeTable;
   DateStampStyle dateStyle;
   const std::atomic<bool>& stop;
-  // Held for every call into the host, so that it never sees two at once;
-  // always the last lock taken.
+  // Held for every call into the host but noteFile, so that it never sees
+  // two at once; always the last lock taken. The notes go without it: a
+  // host that prints them keeps its own lock, and the log is not held up.
   std::mutex hostMutex;
   BatchHost& host;
 
@@ -104,6 +127,13 @@ FileResult processFile(RunShared& run, Document& doc, const std::string& input,
   const BatchChoices& c = run.choices;
   doc.keepThumbnail = run.settings.KeepThumbnail != 0;
   if (!openDocument(doc, input, log)) return FileResult::Failed;
+  const auto note = [&](FileNote::Kind kind) {
+    FileNote n;
+    n.kind = kind;
+    n.file = input;
+    n.picture = PictureGrid::of(doc.image);
+    return n;
+  };
   run.status(literal::kProcessing);
 
   if (c.holeFilling) {
@@ -126,16 +156,27 @@ FileResult processFile(RunShared& run, Document& doc, const std::string& input,
   if (c.grey) colour = colour | ColourFlags::Grey;
   if (c.tint && !c.grey) colour = colour | ColourFlags::Tint;
   SaveOptions options = saveOptionsFor(c, run.settings);
+  // Asked before the save, which may let the stream and its segments go.
+  const bool dropsIcc = dropsIccProfile(doc.image.kept, options.keepOther, options.keepIcc);
+  // Told only of a file written: a file that failed has no profile to miss.
+  const auto saved = [&](bool ok) {
+    if (!ok) return FileResult::Failed;
+    if (dropsIcc) run.host.noteFile(note(FileNote::Kind::IccDropped));
+    return FileResult::Saved;
+  };
   // The file's save is its last step: the stream need not outlive its reading.
   options.releaseStream = true;
+  if (choice != 0) {
+    FileNote turn = note(FileNote::Kind::Turn);
+    turn.choice = choice;
+    run.host.noteFile(turn);
+  }
   if (!c.crop && !c.cutOff && !c.date && !options.fixedSize) {
     // The turn is the last edit: turned and written in one pass, the same
     // file as a turn in memory and a save. The stop check that follows the
     // turn comes before it here, so a stopped file is still not written.
     if (run.stop) return FileResult::Stopped;
-    return rotateColourAndSave(doc, choice, colour, c.tintCb, c.tintCr, output, options, log)
-               ? FileResult::Saved
-               : FileResult::Failed;
+    return saved(rotateColourAndSave(doc, choice, colour, c.tintCb, c.tintCr, output, options, log));
   }
   if (!rotateColour(doc, choice, colour, c.tintCb, c.tintCr, c.orientation != 0 || turnedByExif, log)) {
     return FileResult::Failed;
@@ -144,10 +185,13 @@ FileResult processFile(RunShared& run, Document& doc, const std::string& input,
 
   std::optional<PixelRect> crop;
   const PictureGrid grid = PictureGrid::of(doc.image);
+  FileNote cropNote = note(FileNote::Kind::Crop);
   if (c.crop) {
+    cropNote.asked = {fieldValue(c.cropLeft), fieldValue(c.cropTop), fieldValue(c.cropWidth),
+                      fieldValue(c.cropHeight)};
     const std::optional<CropBox> box =
-        placeBatchCrop(grid, fieldValue(c.cropLeft), fieldValue(c.cropTop), fieldValue(c.cropWidth),
-                       fieldValue(c.cropHeight), c.blockUnit, log);
+        placeBatchCrop(grid, cropNote.asked.left, cropNote.asked.top, cropNote.asked.width,
+                       cropNote.asked.height, c.blockUnit, log);
     if (!box) {
       log.append(kLineBreak);
       return FileResult::Failed;
@@ -159,11 +203,24 @@ FileResult processFile(RunShared& run, Document& doc, const std::string& input,
     const int rw = other ? fieldValue(c.cropWidth) : preset.width;
     const int rh = other ? fieldValue(c.cropHeight) : preset.height;
     crop = rectOf(ratioRect(grid, rw, rh, true, c.blockUnit));
+    cropNote.cutOff = true;
+    cropNote.ratioW = rw;
+    cropNote.ratioH = rh;
+  }
+  if (crop) {
+    cropNote.crop = *crop;
+    run.host.noteFile(cropNote);
   }
 
   if (c.date) {
-    if (imprintDate(doc, run.dateStyle, crop ? &*crop : nullptr, log) == ImprintResult::Failed) {
-      return FileResult::Failed;
+    KeepingLast dateLog(log);
+    const ImprintResult stamped =
+        imprintDate(doc, run.dateStyle, crop ? &*crop : nullptr, dateLog);
+    if (stamped == ImprintResult::Failed) return FileResult::Failed;
+    if (stamped == ImprintResult::Skipped && !dateLog.last.empty()) {
+      FileNote skipped = note(FileNote::Kind::Skipped);
+      skipped.text = dateLog.last;
+      run.host.noteFile(skipped);
     }
     if (run.stop) return FileResult::Stopped;
   }
@@ -173,7 +230,7 @@ FileResult processFile(RunShared& run, Document& doc, const std::string& input,
     options.crop = *crop;
     run.status(stringText(msg::kWriting));
   }
-  return saveDocument(doc, output, options, log) ? FileResult::Saved : FileResult::Failed;
+  return saved(saveDocument(doc, output, options, log));
 }
 
 // The files of a run, handed out in order, with the answers of the

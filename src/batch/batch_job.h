@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "batch/batch_choices.h"
+#include "codec/save_request.h"
+#include "ops/crop_geometry.h"
 #include "settings/settings.h"
 
 namespace fnw::batch {
@@ -25,8 +27,30 @@ enum class OverwriteAnswer : int {
   Cancel = 2,  // "ｷｬﾝｾﾙ" (also the close box)
 };
 
+// The facts of one step whose result may differ from what the recipe asked,
+// for a host that tells them apart from the log (the command-line tool says
+// them on stderr). The log keeps the window's words; these are the numbers
+// behind them, and whether anything is worth saying is the host's call.
+struct FileNote {
+  enum class Kind {
+    Turn,        // `choice` turns `picture`, which may lose partial edge blocks
+    Crop,        // the save crops `crop` out of `picture`
+    Skipped,     // a step left the file alone; `text` is what the log got
+    IccDropped,  // the file written lacks its source's ICC profile
+  };
+  Kind kind = Kind::Skipped;
+  std::string file;      // the input file's path
+  PictureGrid picture;   // the picture as the step found it (Turn, Crop)
+  int choice = 0;        // Turn: the dialog picture
+  bool cutOff = false;   // Crop: a cut-off (ratioW:ratioH) rather than `asked`
+  CropBox asked;         // Crop: the rectangle typed
+  int ratioW = 0, ratioH = 0;
+  PixelRect crop;        // Crop: the rectangle handed to the save
+  std::string text;      // Skipped
+};
+
 // What the batch dialog (or the command-line tool) offers the job. Calls
-// come from the job's threads, never two at once.
+// come from the job's threads, never two at once, except noteFile.
 class BatchHost {
  public:
   virtual ~BatchHost() = default;
@@ -42,6 +66,11 @@ class BatchHost {
   virtual void showMessageBox(std::string_view text, int field) = 0;
   // The main window's status line; empty clears it.
   virtual void showStatus(std::string_view) {}
+  // A fact of one file, told from the worker running it as the step is
+  // taken: several workers may call at once, and the call holds up only its
+  // own file. The window has nothing to add to its log, so by default this
+  // does nothing.
+  virtual void noteFile(const FileNote&) {}
 };
 
 struct BatchSummary {
