@@ -133,7 +133,9 @@ TEST(CliOptions, OneOverwriteRuleForEveryCommand) {
        "s1.jpg exists; use --overwrite to replace it"},
       {"split " + q(src) + " " + q(dir + "/s.jpg") + " --line x=64 --no-html --img-dir '' --overwrite",
        dir + "/s1.jpg", 0, ""},
-      {"batch " + q(in) + " " + q(outDir) + " --mirror h --ini " + q(dir + "/x.ini"), "", 0, ""},
+      // The mirror cuts off the right edge's partial blocks, which batch says as edit does.
+      {"batch " + q(in) + " " + q(outDir) + " --mirror h --ini " + q(dir + "/x.ini"), "", 0,
+       "right edge are cut off: 127x93 becomes 112x93"},
       {"batch " + q(in) + " " + q(outDir) + " --mirror h --ini " + q(dir + "/x.ini"), "", 0,
        "skipped 1 file whose output exists; use --overwrite to replace them"},
       {"batch " + q(dir + "/none") + " " + q(dir + "/made") + " --ini " + q(dir + "/x.ini"), "", 1,
