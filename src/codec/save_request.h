@@ -91,6 +91,7 @@ struct PixelRect {
   int bottom = 0;
   int width() const { return right - left; }
   int height() const { return bottom - top; }
+  bool operator==(const PixelRect&) const = default;
 };
 
 struct SaveRequest {

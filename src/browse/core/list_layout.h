@@ -3,6 +3,9 @@
 // the vertical scroll range and the hit test of a pointer position.
 #pragma once
 
+#include "codec/save_request.h"
+#include "shell/core/view_result.h"
+
 namespace fnw::browse {
 
 inline constexpr int kRowHeight = 130;
@@ -24,19 +27,9 @@ struct ListLayout {
   static ListLayout compute(int width, int count);
 };
 
-struct ListRect {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-  bool operator==(const ListRect&) const = default;
-};
-
-struct ListPoint {
-  int x = 0;
-  int y = 0;
-  bool operator==(const ListPoint&) const = default;
-};
+// Rectangles and points in the list's client pixels.
+using ListRect = PixelRect;
+using ListPoint = shell::Point;
 
 // Top of cell `index`'s row in client coordinates.
 int cellTop(const ListLayout& layout, int index, int scroll);
