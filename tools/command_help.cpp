@@ -91,7 +91,9 @@ std::vector<std::string> flagGroups(std::string_view usage) {
         if (nested == std::string_view::npos) {
           groups.emplace_back(group);
         } else {
-          groups.push_back("[" + std::string(inner.substr(0, nested)) + "...]");
+          std::string head = "[";
+          head.append(inner.substr(0, nested)).append("...]");
+          groups.push_back(std::move(head));
           for (std::string& g : flagGroups(inner)) groups.push_back("  " + g);
         }
       }

@@ -55,9 +55,11 @@ TEST_F(HolesCommand, TooManyHolesFailsWith294) {
   const CliRun r = holes("find '" + many + "'");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "fennaway-cli: " + many + ": " + std::string(stringText(294)).replace(
-                                                          stringText(294).find('\n'), 1, " ") +
-                       " (too many holes found; lower the sensitivity)\n");
+  std::string text(stringText(294));
+  text[text.find('\n')] = ' ';
+  std::string expected = "fennaway-cli: ";
+  expected.append(many).append(": ").append(text).append(" (too many holes found; lower the sensitivity)\n");
+  EXPECT_EQ(r.err, expected);
 }
 
 TEST_F(HolesCommand, UsageErrors) {
