@@ -15,6 +15,7 @@ QColor faceFor(int id) {
   switch (id) {
     case cmd::kOpen:
     case cmd::kSave:
+    case cmd::kVerify:
     case cmd::kReset:
     case cmd::kBatch: return QColor(0xd8, 0xe8, 0xf8);
     case cmd::kZoom1:
